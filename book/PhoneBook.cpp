@@ -1,0 +1,63 @@
+#include "book/PhoneBook.h"
+
+#include <algorithm>
+#include <utility>
+
+PhoneBook::PhoneBook() = default;
+
+int PhoneBook::place(int n, Entry&& e) {
+    int i = n;
+    // Shift every entry that the new reading sorts before up by one slot.
+    while (i >= 1 && order_.Less(e.reading, at(i).reading)) {
+        at(i + 1) = std::move(at(i));
+        --i;
+    }
+    at(i + 1) = std::move(e);
+    return i + 1;
+}
+
+bool PhoneBook::InsertOrdered(const QString& name, const QString& reading, const QString& number) {
+    // A hand-edited book may bring a negative count; it holds no entries.
+    const int n = std::max<int>(count_, 0);
+    if (n >= capacity_) {
+        return false;
+    }
+    place(n, Entry{name, reading, number});
+    count_ = int16_t(n + 1);
+    return true;
+}
+
+int PhoneBook::ChangeEntry(int k, const QString& name, const QString& reading, const QString& number) {
+    const int n = count_ - 1;
+    for (int i = k; i <= n; ++i) {
+        at(i) = std::move(at(i + 1));
+    }
+    return place(n, Entry{name, reading, number});
+}
+
+void PhoneBook::DeleteChecked(const std::vector<bool>& checked) {
+    int removed = 0;
+    for (int i = 1; i <= count_; ++i) {
+        if (size_t(i - 1) < checked.size() && checked[size_t(i - 1)]) {
+            ++removed;
+        } else if (removed > 0) {
+            at(i - removed) = std::move(at(i));
+        }
+    }
+    count_ = int16_t(count_ - removed);
+}
+
+void PhoneBook::Resize(int newCapacity) {
+    capacity_ = int16_t(newCapacity);
+    slots_.resize(size_t(std::max(newCapacity, 0)));
+}
+
+void PhoneBook::SetWhole(int16_t capacity, int16_t count) {
+    capacity_ = capacity;
+    count_ = count;
+    slots_.assign(size_t(std::max<int>(capacity, 0)), Entry{});
+}
+
+void PhoneBook::SetEntry(int slot, const QString& name, const QString& reading, const QString& number) {
+    at(slot) = Entry{name, reading, number};
+}

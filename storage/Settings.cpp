@@ -1,0 +1,62 @@
+#include "storage/Settings.h"
+
+#include "storage/Cp932.h"
+#include "storage/Lines.h"
+#include "storage/NumberText.h"
+#include "storage/SafeFile.h"
+
+namespace {
+
+constexpr QStringView dialOn = u"USEDIAL";
+constexpr QStringView dialOff = u"NOTDIAL";
+
+} // namespace
+
+std::optional<double> PlaceValue::Twips() const {
+    if (number) {
+        return double(*number);
+    }
+    return NumberText::ReadWholeNumber(text);
+}
+
+QString PlaceValue::FileText() const { return number ? NumberText::FileForm(*number) : text; }
+
+std::optional<bool> ReadSettings(QByteArrayView bytes, WindowPlaces& places) {
+    const QString text = Cp932::Decode(bytes);
+    TextLines lines(text);
+    QStringView line;
+    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+        for (PlaceValue* value : {&places.top[size_t(slot)], &places.left[size_t(slot)]}) {
+            if (!lines.Next(line)) {
+                return std::nullopt;
+            }
+            *value = PlaceValue{line.toString(), std::nullopt};
+        }
+    }
+    if (!lines.Next(line)) {
+        return std::nullopt;
+    }
+    return line != dialOff;
+}
+
+std::optional<bool> LoadSettings(WindowPlaces& places, const QString& folder) {
+    QByteArray bytes;
+    if (!ReadWholeFile(folder + SettingsFileName, bytes)) {
+        return std::nullopt;
+    }
+    return ReadSettings(bytes, places);
+}
+
+QByteArray SettingsBytes(const WindowPlaces& places, bool dialMode) {
+    QString text;
+    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+        text += places.top[size_t(slot)].FileText() + QLatin1String("\r\n");
+        text += places.left[size_t(slot)].FileText() + QLatin1String("\r\n");
+    }
+    text += (dialMode ? dialOn : dialOff).toString() + QLatin1String("\r\n");
+    return Cp932::Encode(text);
+}
+
+bool SaveSettings(const WindowPlaces& places, bool dialMode, const QString& folder) {
+    return ReplaceFile(folder + SettingsFileName, SettingsBytes(places, dialMode));
+}

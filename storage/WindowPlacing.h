@@ -1,0 +1,18 @@
+#pragma once
+
+#include "storage/Settings.h"
+
+class QWidget;
+
+inline constexpr int TwipsPerPixel = 15;
+
+// Moves a top-level window's outer frame to its saved place. A saved place off every screen (a
+// monitor since unplugged) is brought back: a dialog is centred over its parent, a main window
+// moved onto the nearest screen. Returns false, and moves nothing, when the slot holds no number.
+bool PlaceWindow(QWidget& window, const WindowPlaces& places, WindowSlot slot);
+
+// Centres a dialog over its parent window (or its screen when it has none).
+void CentreOverParent(QWidget& window);
+
+// Stores the window's outer top and left edges in the slot, in twips.
+void RememberWindow(const QWidget& window, WindowPlaces& places, WindowSlot slot);

@@ -1,0 +1,400 @@
+#include "storage/AppFolder.h"
+#include "storage/BookFile.h"
+#include "storage/Cp932.h"
+#include "storage/Lines.h"
+#include "storage/NumberText.h"
+#include "storage/Settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(LoadOutcome)
+
+namespace {
+
+QByteArray sjis(const QString& text) { return Cp932::Encode(text); }
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return f.readAll();
+}
+
+QByteArray optionLines(const QByteArray& last = "USEDIAL") {
+    QByteArray s;
+    for (int i = 0; i < 12; ++i) {
+        s += " " + QByteArray::number(1000 + i * 15) + " \r\n";
+    }
+    return s + last + "\r\n";
+}
+
+} // namespace
+
+class TestStorage : public QObject {
+    Q_OBJECT
+private slots:
+    void cp932RoundTrip_data();
+    void cp932RoundTrip();
+    void cp932AllSingleBytes();
+    void cp932Unencodable();
+    void lines_data();
+    void lines();
+    void lenientNumbers_data();
+    void lenientNumbers();
+    void numberForms();
+    void loadBook_data();
+    void loadBook();
+    void loadKeepsEntriesAsRead();
+    void loadMissingFile();
+    void saveBookBytes();
+    void saveThenLoad();
+    void startBookBecomesOwnAfterSave();
+    void settingsRoundTrip();
+    void settingsDialMode_data();
+    void settingsDialMode();
+    void settingsShortFile();
+    void appFolderSeparator_data();
+    void appFolderSeparator();
+};
+
+void TestStorage::cp932RoundTrip_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("wave dash") << QByteArray("\x81\x60") << QString(QChar(0xFF5E));
+    QTest::newRow("full-width reverse solidus") << QByteArray("\x81\x5f") << QString(QChar(0xFF3C));
+    QTest::newRow("backslash") << QByteArray("\x5c") << u"\\"_qs;
+    QTest::newRow("NEC circled one") << QByteArray("\x87\x40") << u"①"_qs;
+    QTest::newRow("NEC kabushiki") << QByteArray("\x87\x8a") << u"㈱"_qs;
+    QTest::newRow("IBM taka") << QByteArray("\xfb\xfc") << u"髙"_qs;
+    QTest::newRow("half-width katakana") << QByteArray("\xc0\xde\xb2\xd4\xd7\xb0") << u"ﾀﾞｲﾔﾗｰ"_qs;
+    QTest::newRow("name") << QByteArray("\x8e\x52\x93\x63\x91\xbe\x98\x59") << u"山田太郎"_qs;
+    QTest::newRow("control codes kept") << QByteArray("\x1a\x1c\x7f") << QString::fromLatin1("\x1a\x1c\x7f");
+}
+
+void TestStorage::cp932RoundTrip() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(Cp932::Decode(bytes), text);
+    QCOMPARE(Cp932::Encode(text), bytes);
+    QVERIFY(Cp932::CanEncode(text));
+}
+
+void TestStorage::cp932AllSingleBytes() {
+    for (int b = 0; b < 0x80; ++b) {
+        const QByteArray one(1, char(b));
+        QCOMPARE(Cp932::Decode(one), QString(QChar(b)));
+        QCOMPARE(Cp932::Encode(QString(QChar(b))), one);
+    }
+    // A lead byte without its trail byte is not a character.
+    QCOMPARE(Cp932::Decode("\x82"), QString(QChar(0xFFFD)));
+    QCOMPARE(Cp932::Decode("\x82\r\nA"), QString(QChar(0xFFFD)) + QStringLiteral("\r\nA"));
+}
+
+void TestStorage::cp932Unencodable() {
+    QVERIFY(!Cp932::CanEncode(u"caf\u00e9"_qs));
+    QVERIFY(!Cp932::CanEncode(u"\u20ac"_qs));
+    QVERIFY(!Cp932::CanEncode(u"😀"_qs));
+    QVERIFY(Cp932::CanEncode(u"やまだ 03-1234-5678"_qs));
+}
+
+void TestStorage::lines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QList<QByteArray>{"a", "b"};
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QList<QByteArray>{"a", "b"};
+    QTest::newRow("lone LF inside a value") << QByteArray("a\nb\r\nc") << QList<QByteArray>{"a\nb", "c"};
+    QTest::newRow("last line without ending") << QByteArray("a\r\nb") << QList<QByteArray>{"a", "b"};
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QList<QByteArray>{"", ""};
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\n") << QList<QByteArray>{"a", ""};
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
+    QTest::newRow("LF only") << QByteArray("a\nb\n") << QList<QByteArray>{"a\nb\n"};
+}
+
+void TestStorage::lines() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, expected);
+    ByteLines lines(bytes);
+    QList<QByteArray> got;
+    QByteArrayView line;
+    while (lines.Next(line)) {
+        got << line.toByteArray();
+    }
+    QCOMPARE(got, expected);
+    QVERIFY(!lines.Next(line));
+
+    const QString text = QString::fromLatin1(bytes);
+    TextLines textLines(text);
+    QStringView textLine;
+    qsizetype n = 0;
+    while (textLines.Next(textLine)) {
+        QCOMPARE(textLine.toLatin1(), expected[n++]);
+    }
+    QCOMPARE(n, expected.size());
+}
+
+void TestStorage::lenientNumbers_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << "3" << true << 3;
+    QTest::newRow("spaces around") << " 3 " << true << 3;
+    QTest::newRow("spaces inside") << "1 2" << true << 12;
+    QTest::newRow("tab and LF") << "\t1\n0" << true << 10;
+    QTest::newRow("half up to even") << "3.5" << true << 4;
+    QTest::newRow("half down to even") << "2.5" << true << 2;
+    QTest::newRow("negative half") << "-2.5" << true << -2;
+    QTest::newRow("just below half") << "2.49" << true << 2;
+    QTest::newRow("plus sign") << "+7" << true << 7;
+    QTest::newRow("negative") << "-5" << true << -5;
+    QTest::newRow("hex") << "&H1F" << true << 31;
+    QTest::newRow("hex lower case") << "&hff" << true << 255;
+    QTest::newRow("octal") << "&O17" << true << 15;
+    QTest::newRow("exponent E") << "1E2" << true << 100;
+    QTest::newRow("exponent D") << "15D-1" << true << 2;
+    QTest::newRow("exponent without digits") << "5E" << true << 5;
+    QTest::newRow("junk after digits") << "12abc" << true << 12;
+    QTest::newRow("second point ends") << "1.5.9" << true << 2;
+    QTest::newRow("empty") << "" << true << 0;
+    QTest::newRow("letters only") << "abc" << true << 0;
+    QTest::newRow("ampersand alone") << "&" << true << 0;
+    QTest::newRow("largest") << "32767" << true << 32767;
+    QTest::newRow("smallest") << "-32768" << true << -32768;
+    QTest::newRow("overflow") << "32768" << false << 0;
+    QTest::newRow("overflow after rounding") << "32767.5" << false << 0;
+    QTest::newRow("below range") << "-32769" << false << 0;
+    QTest::newRow("huge exponent") << "1E999" << false << 0;
+    QTest::newRow("tiny exponent") << "1E-999" << true << 0;
+    QTest::newRow("hex overflow") << "&H8000" << false << 0;
+    QTest::newRow("full-width digits are not digits") << "１２" << true << 0;
+}
+
+void TestStorage::lenientNumbers() {
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+    QFETCH(int, value);
+    const auto n = NumberText::ReadInt16(text);
+    QCOMPARE(n.has_value(), fits);
+    if (fits) {
+        QCOMPARE(int(*n), value);
+    }
+}
+
+void TestStorage::numberForms() {
+    QCOMPARE(NumberText::FileForm(100), u" 100 "_qs);
+    QCOMPARE(NumberText::FileForm(0), u" 0 "_qs);
+    QCOMPARE(NumberText::FileForm(-5), u"-5 "_qs);
+    QCOMPARE(NumberText::FileForm(1845.0f), u" 1845 "_qs);
+    QCOMPARE(NumberText::FileForm(-300.0f), u"-300 "_qs);
+    QCOMPARE(NumberText::FileForm(12.5f), u" 12.5 "_qs);
+    QCOMPARE(NumberText::SignedForm(5), u" 5"_qs);
+    QCOMPARE(NumberText::SignedForm(-5), u"-5"_qs);
+    QCOMPARE(NumberText::ReadWholeNumber(u" 1845 "), std::optional<double>(1845));
+    QCOMPARE(NumberText::ReadWholeNumber(u"-15"), std::optional<double>(-15));
+    QVERIFY(!NumberText::ReadWholeNumber(u"abc"));
+    QVERIFY(!NumberText::ReadWholeNumber(u""));
+    QVERIFY(!NumberText::ReadWholeNumber(u"12px"));
+}
+
+void TestStorage::loadBook_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<LoadOutcome>("outcome");
+    QTest::addColumn<bool>("welcome");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("count");
+    const QByteArray entry = sjis(u"山田\r\nやまだ\r\n03-1234-5678\r\n"_qs);
+
+    QTest::newRow("START empty") << QByteArray("START\r\n 100 \r\n 0 \r\n") << LoadOutcome::Loaded << true << 100 << 0;
+    QTest::newRow("own header") << QByteArray("PELNOVA210\r\n 100 \r\n 1 \r\n") + entry << LoadOutcome::Loaded << false
+                                << 100 << 1;
+    QTest::newRow("count plain") << QByteArray("PELNOVA210\r\n10\r\n1\r\n") + entry << LoadOutcome::Loaded << false
+                                 << 10 << 1;
+    QTest::newRow("lone CR lines") << QByteArray("PELNOVA210\r10\r1\r") + sjis(u"山田\rやまだ\r03\r"_qs)
+                                   << LoadOutcome::Loaded << false << 10 << 1;
+    QTest::newRow("last line without ending") << QByteArray("PELNOVA210\r\n10\r\n1\r\nA\r\nあ\r\n0")
+                                              << LoadOutcome::Loaded << false << 10 << 1;
+    QTest::newRow("capacity above 1000") << QByteArray("PELNOVA210\r\n 2000 \r\n 0 \r\n") << LoadOutcome::Loaded
+                                         << false << 2000 << 0;
+    QTest::newRow("negative count") << QByteArray("PELNOVA210\r\n 10 \r\n-3 \r\n") << LoadOutcome::Loaded << false
+                                    << 10 << -3;
+    QTest::newRow("lines after the entries") << QByteArray("PELNOVA210\r\n 10 \r\n 0 \r\nrest\r\n")
+                                             << LoadOutcome::Loaded << false << 10 << 0;
+    QTest::newRow("lower-case header") << QByteArray("pelnova210\r\n 10 \r\n 0 \r\n") << LoadOutcome::WrongHeader
+                                       << false << 0 << 0;
+    QTest::newRow("old header") << QByteArray("PELNOVA200\r\n 10 \r\n 0 \r\n") << LoadOutcome::WrongHeader << false
+                                << 0 << 0;
+    QTest::newRow("header with a space") << QByteArray("START \r\n 10 \r\n 0 \r\n") << LoadOutcome::WrongHeader
+                                         << false << 0 << 0;
+    QTest::newRow("LF-only file") << QByteArray("START\n 10 \n 0 \n") << LoadOutcome::WrongHeader << false << 0 << 0;
+    QTest::newRow("empty file") << QByteArray() << LoadOutcome::Failed << false << 0 << 0;
+    QTest::newRow("no count line") << QByteArray("START\r\n 10 \r\n") << LoadOutcome::Failed << true << 0 << 0;
+    QTest::newRow("entry cut after two lines") << QByteArray("PELNOVA210\r\n 10 \r\n 1 \r\nA\r\nあ\r\n")
+                                               << LoadOutcome::Failed << false << 0 << 0;
+    QTest::newRow("capacity too large") << QByteArray("PELNOVA210\r\n 32768 \r\n 0 \r\n") << LoadOutcome::Failed
+                                        << false << 0 << 0;
+    QTest::newRow("count too large") << QByteArray("PELNOVA210\r\n 10 \r\n 99999 \r\n") << LoadOutcome::Failed
+                                     << false << 0 << 0;
+    QTest::newRow("capacity zero") << QByteArray("START\r\n 0 \r\n 0 \r\n") << LoadOutcome::Failed << true << 0 << 0;
+    QTest::newRow("capacity negative") << QByteArray("PELNOVA210\r\n-1 \r\n 0 \r\n") << LoadOutcome::Failed << false
+                                       << 0 << 0;
+    QTest::newRow("more entries than capacity")
+        << QByteArray("PELNOVA210\r\n 1 \r\n 2 \r\na\r\nあ\r\n1\r\nb\r\nい\r\n2\r\n") << LoadOutcome::Failed << false
+        << 0 << 0;
+}
+
+void TestStorage::loadBook() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(LoadOutcome, outcome);
+    QFETCH(bool, welcome);
+    QFETCH(int, capacity);
+    QFETCH(int, count);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("pelnova210.dat"), bytes);
+    PhoneBook book;
+    const LoadResult result = LoadBook(book, dir.path() + u'/');
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.welcome, welcome);
+    if (outcome == LoadOutcome::Loaded) {
+        QCOMPARE(int(book.Capacity()), capacity);
+        QCOMPARE(int(book.Count()), count);
+    }
+}
+
+void TestStorage::loadKeepsEntriesAsRead() {
+    const QByteArray bytes = "PELNOVA210\r\n 5 \r\n 3 \r\n" +
+                             sjis(u"ん\r\nん\r\n\r\n髙橋①\r\nタカハシ\r\n(03)1234\r\nA\nB\r\nあ\r\n1\r\n"_qs);
+    PhoneBook book;
+    QCOMPARE(ReadBook(bytes, book).outcome, LoadOutcome::Loaded);
+    QCOMPARE(book.Names(1), u"ん"_qs);
+    QCOMPARE(book.Numbers(1), QString());
+    QCOMPARE(book.Names(2), u"髙橋①"_qs);
+    QCOMPARE(book.Readings(2), u"タカハシ"_qs);
+    QCOMPARE(book.Numbers(2), u"(03)1234"_qs);
+    QCOMPARE(book.Names(3), u"A\nB"_qs);
+    QCOMPARE(BookBytes(book), bytes);
+}
+
+void TestStorage::loadMissingFile() {
+    QTemporaryDir dir;
+    PhoneBook book;
+    const LoadResult result = LoadBook(book, dir.path() + u'/');
+    QCOMPARE(result.outcome, LoadOutcome::Failed);
+    QVERIFY(!result.welcome);
+}
+
+void TestStorage::saveBookBytes() {
+    PhoneBook book;
+    book.SetWhole(100, 0);
+    QCOMPARE(BookBytes(book), QByteArray("PELNOVA210\r\n 100 \r\n 0 \r\n"));
+    book.InsertOrdered(u"山田"_qs, u"やまだ"_qs, QString());
+    QCOMPARE(BookBytes(book), QByteArray("PELNOVA210\r\n 100 \r\n 1 \r\n") + sjis(u"山田\r\nやまだ\r\n\r\n"_qs));
+}
+
+void TestStorage::saveThenLoad() {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    PhoneBook book;
+    book.SetWhole(50, 0);
+    book.InsertOrdered(u"鈴木～"_qs, u"すずき"_qs, u"090-0000-0000"_qs);
+    book.InsertOrdered(u"㈱青木"_qs, u"あおき"_qs, QString());
+    QVERIFY(SaveBook(book, folder));
+    PhoneBook again;
+    QCOMPARE(LoadBook(again, folder).outcome, LoadOutcome::Loaded);
+    QCOMPARE(again.Count(), int16_t(2));
+    QCOMPARE(again.Names(1), u"㈱青木"_qs);
+    QCOMPARE(again.Names(2), u"鈴木～"_qs);
+    QCOMPARE(again.Numbers(1), QString());
+    QCOMPARE(readFile(dir.filePath("pelnova210.dat")), BookBytes(book));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"pelnova210.dat"});
+}
+
+void TestStorage::startBookBecomesOwnAfterSave() {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    writeFile(dir.filePath("pelnova210.dat"), "START\r\n 100 \r\n 0 \r\n");
+    PhoneBook book;
+    QVERIFY(LoadBook(book, folder).welcome);
+    book.InsertOrdered(u"a"_qs, u"あ"_qs, u"1"_qs);
+    QVERIFY(SaveBook(book, folder));
+    QVERIFY(readFile(dir.filePath("pelnova210.dat")).startsWith("PELNOVA210\r\n"));
+    QVERIFY(!LoadBook(book, folder).welcome);
+}
+
+void TestStorage::settingsRoundTrip() {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    QByteArray bytes;
+    const QList<QByteArray> values{" 1800 ", "3000", "abc", " 4200 ", "", "1e3", " 10 ", " 20 ", "-15 ", " 0 ", " 5 ", " 6 "};
+    for (const QByteArray& s : values) {
+        bytes += s + "\r\n";
+    }
+    writeFile(dir.filePath("OPTION.dat"), bytes + "USEDIAL\r\n");
+    WindowPlaces places;
+    QCOMPARE(LoadSettings(places, folder), std::optional<bool>(true));
+    QCOMPARE(places.Top(WindowSlot::Main).Twips(), std::optional<double>(1800));
+    QVERIFY(!places.Top(WindowSlot::Touroku).Twips());
+    QCOMPARE(places.Left(WindowSlot::Del).Twips(), std::optional<double>(1000));
+
+    // Untouched slots go back as read; remembered ones in the number form.
+    QVERIFY(SaveSettings(places, true, folder));
+    QCOMPARE(readFile(dir.filePath("OPTION.dat")), bytes + "USEDIAL\r\n");
+    places.Top(WindowSlot::Touroku).number = 1845.0f;
+    places.Left(WindowSlot::Touroku).number = -300.0f;
+    QVERIFY(SaveSettings(places, false, folder));
+    QByteArray expected = bytes;
+    expected.replace("abc\r\n 4200 \r\n", " 1845 \r\n-300 \r\n");
+    QCOMPARE(readFile(dir.filePath("OPTION.dat")), expected + "NOTDIAL\r\n");
+}
+
+void TestStorage::settingsDialMode_data() {
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<bool>("dial");
+    QTest::newRow("USEDIAL") << QByteArray("USEDIAL") << true;
+    QTest::newRow("NOTDIAL") << QByteArray("NOTDIAL") << false;
+    QTest::newRow("lower case stays on") << QByteArray("notdial") << true;
+    QTest::newRow("trailing space stays on") << QByteArray("NOTDIAL ") << true;
+    QTest::newRow("empty stays on") << QByteArray("") << true;
+}
+
+void TestStorage::settingsDialMode() {
+    QFETCH(QByteArray, last);
+    QFETCH(bool, dial);
+    WindowPlaces places;
+    QCOMPARE(ReadSettings(optionLines(last), places), std::optional<bool>(dial));
+}
+
+void TestStorage::settingsShortFile() {
+    WindowPlaces places;
+    QByteArray twelve = optionLines();
+    twelve.chop(QByteArray("USEDIAL\r\n").size());
+    QVERIFY(!ReadSettings(twelve, places));
+    QVERIFY(!ReadSettings({}, places));
+    QTemporaryDir dir;
+    QVERIFY(!LoadSettings(places, dir.path() + u'/'));
+}
+
+void TestStorage::appFolderSeparator_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "/opt/pelnova" << "/opt/pelnova/";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("drive root") << "C:\\" << "C:\\";
+    QTest::newRow("drive folder") << "C:/PELNOVA" << "C:/PELNOVA/";
+}
+
+void TestStorage::appFolderSeparator() {
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(WithTrailingSeparator(folder), expected);
+}
+
+QTEST_GUILESS_MAIN(TestStorage)
+#include "test_storage.moc"
