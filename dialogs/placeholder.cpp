@@ -1,0 +1,1 @@
+// Dialog sources are added beside this file.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+class HelpWindow;
+
+// Opens the help file at a topic number or at its contents page. One viewer window serves every
+// request; it has no parent, so it stays usable while a dialog is open. A missing file or topic
+// is reported by the viewer itself.
+class HelpViewer {
+public:
+    HelpViewer();
+    ~HelpViewer();
+    HelpViewer(const HelpViewer&) = delete;
+    HelpViewer& operator=(const HelpViewer&) = delete;
+
+    void SetHelpFile(const QString& path);
+    QString HelpFile() const;
+
+    // window: the window that asks (the viewer opens near it).
+    void ShowHelpTopic(QWidget* window, int topic);
+    void ShowHelpContents(QWidget* window);
+
+    // The viewer window once a request has opened it, else null.
+    QWidget* Window() const;
+
+private:
+    QString file_;
+    std::unique_ptr<HelpWindow> window_;
+};

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# with-xvfb.sh COMMAND...: runs COMMAND with DISPLAY set to a new Xvfb server of its own
+# (1024 x 768), which is stopped afterwards. Xvfb picks a free display number itself, so
+# tests may run in parallel.
+set -euo pipefail
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -f "$fifo"' EXIT
+read -r -t 20 display <"$fifo"
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+"$@"
