@@ -50,7 +50,7 @@ void TestMessageBox::realYesNoBox() {
         QVERIFY(box);
         yes = box->button(QMessageBox::Yes)->text();
         no = box->button(QMessageBox::No)->text();
-        yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+        yesIsDefault = static_cast<QAbstractButton*>(box->defaultButton()) == box->button(QMessageBox::Yes);
         text = box->text();
         box->button(QMessageBox::No)->click();
     });
