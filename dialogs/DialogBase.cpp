@@ -1,0 +1,55 @@
+#include "dialogs/DialogBase.h"
+
+#include "storage/WindowPlacing.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+bool IsEnterKey(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+
+DialogBase::DialogBase(const DialogContext& ctx, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ctx_(ctx) {}
+
+void DialogBase::PrepareWindow(QSize clientSize) {
+    setFixedSize(clientSize);
+    setSizeGripEnabled(false);
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->installEventFilter(this);
+    }
+}
+
+void DialogBase::PlaceAt(WindowSlot slot) {
+    if (!PlaceWindow(*this, ctx_.places, slot)) {
+        CentreOverParent(*this);
+    }
+}
+
+void DialogBase::done(int result) {
+    if (!unloaded_) {
+        unloaded_ = true;
+        Form_Unload();
+    }
+    QDialog::done(result);
+}
+
+void DialogBase::keyPressEvent(QKeyEvent* event) {
+    if (IsEnterKey(event)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool DialogBase::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && IsEnterKey(static_cast<QKeyEvent*>(event))) {
+        if (auto* button = qobject_cast<QPushButton*>(watched); button && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,1 +1,0 @@
-// Dialog sources are added beside this file.
