@@ -55,9 +55,10 @@ void PhoneBook::Resize(int newCapacity) {
 void PhoneBook::SetWhole(int16_t capacity, int16_t count) {
     capacity_ = capacity;
     count_ = count;
-    slots_.assign(size_t(std::max<int>(capacity, 0)), Entry{});
+    slots_.clear();
+    slots_.resize(size_t(std::max<int>(capacity, 0)));
 }
 
-void PhoneBook::SetEntry(int slot, const QString& name, const QString& reading, const QString& number) {
-    at(slot) = Entry{name, reading, number};
+void PhoneBook::SetEntry(int slot, QString name, QString reading, QString number) {
+    at(slot) = Entry{std::move(name), std::move(reading), std::move(number)};
 }

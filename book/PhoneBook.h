@@ -31,7 +31,7 @@ public:
     // Used by the load: sets both numbers and sizes the lists to 1..capacity, all empty.
     // The values are taken as they are, a count beyond the capacity included.
     void SetWhole(int16_t capacity, int16_t count);
-    void SetEntry(int slot, const QString& name, const QString& reading, const QString& number);
+    void SetEntry(int slot, QString name, QString reading, QString number);
 
 private:
     struct Entry {

@@ -18,7 +18,8 @@ ReadingOrder::~ReadingOrder() = default;
 
 bool ReadingOrder::Less(QStringView a, QStringView b) const {
     UErrorCode status = U_ZERO_ERROR;
-    const auto result = collator_->compare(reinterpret_cast<const char16_t*>(a.utf16()), int32_t(a.size()),
-                                           reinterpret_cast<const char16_t*>(b.utf16()), int32_t(b.size()), status);
+    const auto result =
+        collator_->compare(reinterpret_cast<const char16_t*>(a.utf16()), int32_t(a.size()),
+                           reinterpret_cast<const char16_t*>(b.utf16()), int32_t(b.size()), status);
     return result == UCOL_LESS;
 }

@@ -9,4 +9,6 @@ QString WithTrailingSeparator(const QString& folder) {
     return folder + u'/';
 }
 
-QString AppFolder() { return WithTrailingSeparator(QCoreApplication::applicationDirPath()); }
+QString AppFolder() {
+    return WithTrailingSeparator(QCoreApplication::applicationDirPath());
+}

@@ -13,34 +13,36 @@ constexpr QStringView ownHeader = u"PELNOVA210";
 } // namespace
 
 LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book) {
-    const QString text = Cp932::Decode(bytes);
-    TextLines lines(text);
-    QStringView line;
+    // Lines are cut from the bytes and decoded one by one straight into the book.
+    ByteLines lines(bytes);
+    const auto decode = [](QByteArrayView b) { return Cp932::Decode(b); };
+    QByteArrayView line;
     if (!lines.Next(line)) {
         return {LoadOutcome::Failed, false};
     }
-    const bool welcome = line == welcomeHeader;
-    if (!welcome && line != ownHeader) {
+    const QString header = decode(line);
+    const bool welcome = header == welcomeHeader;
+    if (!welcome && header != ownHeader) {
         return {LoadOutcome::WrongHeader, false};
     }
     const LoadResult failed{LoadOutcome::Failed, welcome};
 
-    QStringView capacityLine, countLine;
+    QByteArrayView capacityLine, countLine;
     if (!lines.Next(capacityLine) || !lines.Next(countLine)) {
         return failed;
     }
-    const auto capacity = NumberText::ReadInt16(capacityLine);
-    const auto count = NumberText::ReadInt16(countLine);
+    const auto capacity = NumberText::ReadInt16(decode(capacityLine));
+    const auto count = NumberText::ReadInt16(decode(countLine));
     if (!capacity || !count || *capacity < 1 || *count > *capacity) {
         return failed;
     }
     book.SetWhole(*capacity, *count);
     for (int i = 1; i <= *count; ++i) {
-        QStringView name, reading, number;
+        QByteArrayView name, reading, number;
         if (!lines.Next(name) || !lines.Next(reading) || !lines.Next(number)) {
             return failed;
         }
-        book.SetEntry(i, name.toString(), reading.toString(), number.toString());
+        book.SetEntry(i, decode(name), decode(reading), decode(number));
     }
     return {LoadOutcome::Loaded, welcome};
 }

@@ -3,7 +3,10 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
-#include <memory>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -15,18 +18,26 @@ using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 // ICU's table follows IBM in swapping three control codes; Windows keeps them as themselves.
 char16_t fromIcu(char16_t c) {
     switch (c) {
-    case 0x1C: return 0x1A;
-    case 0x7F: return 0x1C;
-    case 0x1A: return 0x7F;
-    default: return c;
+    case 0x1C:
+        return 0x1A;
+    case 0x7F:
+        return 0x1C;
+    case 0x1A:
+        return 0x7F;
+    default:
+        return c;
     }
 }
 char16_t toIcu(char16_t c) {
     switch (c) {
-    case 0x1A: return 0x1C;
-    case 0x1C: return 0x7F;
-    case 0x7F: return 0x1A;
-    default: return c;
+    case 0x1A:
+        return 0x1C;
+    case 0x1C:
+        return 0x7F;
+    case 0x7F:
+        return 0x1A;
+    default:
+        return c;
     }
 }
 
@@ -53,16 +64,124 @@ Converter open(bool stopOnUnencodable) {
 }
 
 bool hasSwappedControl(QStringView text) {
-    for (QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c == 0x1A || c == 0x1C || c == 0x7F) {
-            return true;
-        }
+    bool found = false;
+    // Branch-free so that the compiler can vectorise the scan.
+    for (const char16_t c :
+         std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()))) {
+        found |= (c == 0x1A) | (c == 0x1C) | (c == 0x7F);
     }
-    return false;
+    return found;
 }
 
-bool encodeInto(UConverter* c, QStringView text, QByteArray& out) {
+QString decodeWith(UConverter* c, QByteArrayView bytes) {
+    if (!c || bytes.isEmpty()) {
+        return {};
+    }
+    // Every byte gives at most one UTF-16 unit.
+    QString text(bytes.size(), Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                    bytes.data(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
+        return {};
+    }
+    text.truncate(n);
+    if (bytes.indexOf('\x1a') >= 0 || bytes.indexOf('\x1c') >= 0 || bytes.indexOf('\x7f') >= 0) {
+        for (QChar& ch : text) {
+            ch = QChar(fromIcu(ch.unicode()));
+        }
+    }
+    return text;
+}
+
+// The whole code page as two lookup tables, taken from ICU's converter once per process: decoding
+// a book then costs a table look-up per character instead of a converter call per line.
+struct Table {
+    std::array<char16_t, 256> single{};
+    std::array<bool, 256> lead{};
+    // Indexed by lead * 256 + trail; 0 where the trail byte does not belong to the lead byte and is
+    // read again on its own.
+    std::vector<char16_t> pair = std::vector<char16_t>(256 * 256, 0);
+};
+
+bool isLeadByte(int b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool isTrailByte(int b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
+
+Table buildTable() {
+    Table t;
+    Converter c = open(false);
+    QByteArray singles;
+    for (int b = 0; b < 256; ++b) {
+        t.lead[size_t(b)] = isLeadByte(b);
+        if (!t.lead[size_t(b)]) {
+            singles += char(b);
+        }
+    }
+    const QString decodedSingles = decodeWith(c.get(), singles);
+    for (qsizetype i = 0; i < singles.size() && i < decodedSingles.size(); ++i) {
+        t.single[uint8_t(singles[i])] = decodedSingles[i].unicode();
+    }
+    // Every lead and trail pair in one call, each pair followed by a line feed to find it again.
+    QByteArray pairs;
+    for (int l = 0; l < 256; ++l) {
+        for (int r = 0; r < 256; ++r) {
+            if (t.lead[size_t(l)] && isTrailByte(r)) {
+                pairs += char(l);
+                pairs += char(r);
+                pairs += '\n';
+            }
+        }
+    }
+    const QString decodedPairs = decodeWith(c.get(), pairs);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < pairs.size(); i += 3) {
+        const qsizetype end = decodedPairs.indexOf(u'\n', at);
+        if (end < 0) {
+            break;
+        }
+        if (end - at == 1) {
+            t.pair[size_t(uint8_t(pairs[i])) * 256 + uint8_t(pairs[i + 1])] = decodedPairs[at].unicode();
+        }
+        at = end + 1;
+    }
+    return t;
+}
+
+const Table& table() {
+    static const Table t = buildTable();
+    return t;
+}
+
+QString decodeByTable(QByteArrayView bytes) {
+    const Table& t = table();
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    qsizetype o = 0;
+    while (i < n) {
+        const uint8_t b = in[i];
+        if (!t.lead[b]) {
+            out[o++] = t.single[b];
+            ++i;
+        } else if (i + 1 < n && t.pair[size_t(b) * 256 + in[i + 1]] != 0) {
+            out[o++] = t.pair[size_t(b) * 256 + in[i + 1]];
+            i += 2;
+        } else {
+            out[o++] = 0xFFFD;
+            ++i;
+        }
+    }
+    text.truncate(o);
+    return text;
+}
+
+bool encodeWith(UConverter* c, QStringView text, QByteArray& out) {
     QString fixed;
     if (hasSwappedControl(text)) {
         fixed = text.toString();
@@ -73,8 +192,9 @@ bool encodeInto(UConverter* c, QStringView text, QByteArray& out) {
     }
     out.resize(text.size() * 2 + 2);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_fromUChars(c, out.data(), int32_t(out.size()), reinterpret_cast<const UChar*>(text.utf16()),
-                                      int32_t(text.size()), &status);
+    const int32_t n =
+        ucnv_fromUChars(c, out.data(), int32_t(out.size()), reinterpret_cast<const UChar*>(text.utf16()),
+                        int32_t(text.size()), &status);
     if (U_FAILURE(status)) {
         out.clear();
         return false;
@@ -88,32 +208,19 @@ bool encodeInto(UConverter* c, QStringView text, QByteArray& out) {
 namespace Cp932 {
 
 QString Decode(QByteArrayView bytes) {
+    return decodeByTable(bytes);
+}
+
+QString DecodeWithIcu(QByteArrayView bytes) {
     Converter c = open(false);
-    if (!c || bytes.isEmpty()) {
-        return {};
-    }
-    // Every byte gives at most one UTF-16 unit.
-    QString text(bytes.size(), Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
-                                    bytes.data(), int32_t(bytes.size()), &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
-        return {};
-    }
-    text.truncate(n);
-    if (hasSwappedControl(text)) {
-        for (QChar& ch : text) {
-            ch = QChar(fromIcu(ch.unicode()));
-        }
-    }
-    return text;
+    return decodeWith(c.get(), bytes);
 }
 
 QByteArray Encode(QStringView text) {
     Converter c = open(false);
     QByteArray out;
     if (c) {
-        encodeInto(c.get(), text, out);
+        encodeWith(c.get(), text, out);
     }
     return out;
 }
@@ -121,7 +228,7 @@ QByteArray Encode(QStringView text) {
 bool CanEncode(QStringView text) {
     Converter c = open(true);
     QByteArray out;
-    return c && encodeInto(c.get(), text, out);
+    return c && encodeWith(c.get(), text, out);
 }
 
 } // namespace Cp932

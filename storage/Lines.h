@@ -17,10 +17,10 @@ public:
         if (rest_.isEmpty()) {
             return false;
         }
-        qsizetype i = 0;
         const qsizetype n = rest_.size();
-        while (i < n && rest_[i] != '\r') {
-            ++i;
+        qsizetype i = rest_.indexOf('\r');
+        if (i < 0) {
+            i = n;
         }
         line = rest_.first(i);
         qsizetype skip = i;

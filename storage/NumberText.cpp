@@ -13,7 +13,9 @@ struct Scan {
     qsizetype consumed = 0;
 };
 
-bool isIgnoredBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+bool isIgnoredBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
 
 int digitValue(QChar c, int base) {
     int v = -1;
@@ -114,7 +116,9 @@ Scan scan(QStringView t) {
     return s;
 }
 
-QString withSign(bool negative, const QString& digits) { return (negative ? u'-' : u' ') + digits; }
+QString withSign(bool negative, const QString& digits) {
+    return (negative ? u'-' : u' ') + digits;
+}
 
 } // namespace
 
@@ -148,7 +152,9 @@ std::optional<double> ReadWholeNumber(QStringView text) {
     return s.value;
 }
 
-QString FileForm(int value) { return SignedForm(value) + u' '; }
+QString FileForm(int value) {
+    return SignedForm(value) + u' ';
+}
 
 QString FileForm(float value) {
     const double v = value;

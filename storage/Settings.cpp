@@ -19,7 +19,9 @@ std::optional<double> PlaceValue::Twips() const {
     return NumberText::ReadWholeNumber(text);
 }
 
-QString PlaceValue::FileText() const { return number ? NumberText::FileForm(*number) : text; }
+QString PlaceValue::FileText() const {
+    return number ? NumberText::FileForm(*number) : text;
+}
 
 std::optional<bool> ReadSettings(QByteArrayView bytes, WindowPlaces& places) {
     const QString text = Cp932::Decode(bytes);

@@ -39,8 +39,10 @@ QPoint ontoNearestScreen(const QRect& frame) {
         return frame.topLeft();
     }
     const QRect area = best->availableGeometry();
-    const int x = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1));
-    const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1));
+    const int x =
+        std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1));
+    const int y =
+        std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1));
     return {x, y};
 }
 

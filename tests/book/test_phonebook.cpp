@@ -9,7 +9,8 @@ namespace {
 void fill(PhoneBook& book, int capacity, const QStringList& readings) {
     book.SetWhole(int16_t(capacity), int16_t(readings.size()));
     for (int i = 0; i < readings.size(); ++i) {
-        book.SetEntry(i + 1, QStringLiteral("名") + QString::number(i + 1), readings[i], QString::number(i + 1));
+        book.SetEntry(i + 1, QStringLiteral("名") + QString::number(i + 1), readings[i],
+                      QString::number(i + 1));
     }
 }
 
@@ -61,15 +62,15 @@ void TestPhoneBook::insertOrdered_data() {
                                << QStringList{"名1", "名2", "新"};
     QTest::newRow("middle") << QStringList{"あ", "う"} << "い" << QStringList{"あ", "い", "う"}
                             << QStringList{"名1", "新", "名2"};
-    QTest::newRow("after equal readings") << QStringList{"あ", "い", "い", "う"} << "い"
-                                          << QStringList{"あ", "い", "い", "い", "う"}
-                                          << QStringList{"名1", "名2", "名3", "新", "名4"};
-    QTest::newRow("katakana equals hiragana") << QStringList{"あ", "イ", "う"} << "い"
-                                              << QStringList{"あ", "イ", "い", "う"}
-                                              << QStringList{"名1", "名2", "新", "名3"};
-    QTest::newRow("unsorted book stays as loaded") << QStringList{"う", "あ"} << "い"
-                                                   << QStringList{"う", "あ", "い"}
-                                                   << QStringList{"名1", "名2", "新"};
+    QTest::newRow("after equal readings")
+        << QStringList{"あ", "い", "い", "う"} << "い" << QStringList{"あ", "い", "い", "い", "う"}
+        << QStringList{"名1", "名2", "名3", "新", "名4"};
+    QTest::newRow("katakana equals hiragana")
+        << QStringList{"あ", "イ", "う"} << "い" << QStringList{"あ", "イ", "い", "う"}
+        << QStringList{"名1", "名2", "新", "名3"};
+    QTest::newRow("unsorted book stays as loaded")
+        << QStringList{"う", "あ"} << "い" << QStringList{"う", "あ", "い"}
+        << QStringList{"名1", "名2", "新"};
 }
 
 void TestPhoneBook::insertOrdered() {
@@ -106,12 +107,18 @@ void TestPhoneBook::readingComparison_data() {
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("secondGoesAfter");
     // The second reading is inserted into a book holding the first.
-    QTest::newRow("voiced after plain") << "か" << "が" << true;
-    QTest::newRow("plain before voiced") << "が" << "か" << false;
-    QTest::newRow("Latin case ignored") << "abc" << "ABC" << true;
-    QTest::newRow("width ignored") << "ｶ" << "カ" << true;
-    QTest::newRow("long vowel reads as the vowel before it") << "らめん" << "らーめん" << false;
-    QTest::newRow("gojuon order") << "さ" << "か" << false;
+    QTest::newRow("voiced after plain") << "か"
+                                        << "が" << true;
+    QTest::newRow("plain before voiced") << "が"
+                                         << "か" << false;
+    QTest::newRow("Latin case ignored") << "abc"
+                                        << "ABC" << true;
+    QTest::newRow("width ignored") << "ｶ"
+                                   << "カ" << true;
+    QTest::newRow("long vowel reads as the vowel before it") << "らめん"
+                                                             << "らーめん" << false;
+    QTest::newRow("gojuon order") << "さ"
+                                  << "か" << false;
 }
 
 void TestPhoneBook::readingComparison() {
@@ -131,15 +138,15 @@ void TestPhoneBook::changeEntry_data() {
     QTest::addColumn<int>("slot");
     QTest::addColumn<QStringList>("namesAfter");
 
-    QTest::newRow("equal readings: changed goes last") << QStringList{"あ", "あ", "い"} << 1 << "あ" << 2
-                                                       << QStringList{"名2", "新", "名3"};
+    QTest::newRow("equal readings: changed goes last")
+        << QStringList{"あ", "あ", "い"} << 1 << "あ" << 2 << QStringList{"名2", "新", "名3"};
     QTest::newRow("only entry") << QStringList{"あ"} << 1 << "ん" << 1 << QStringList{"新"};
-    QTest::newRow("last entry stays") << QStringList{"あ", "い", "う"} << 3 << "え" << 3
-                                      << QStringList{"名1", "名2", "新"};
-    QTest::newRow("last entry to front") << QStringList{"い", "う", "え"} << 3 << "あ" << 1
-                                         << QStringList{"新", "名1", "名2"};
-    QTest::newRow("first entry to end") << QStringList{"あ", "い", "う"} << 1 << "ん" << 3
-                                        << QStringList{"名2", "名3", "新"};
+    QTest::newRow("last entry stays")
+        << QStringList{"あ", "い", "う"} << 3 << "え" << 3 << QStringList{"名1", "名2", "新"};
+    QTest::newRow("last entry to front")
+        << QStringList{"い", "う", "え"} << 3 << "あ" << 1 << QStringList{"新", "名1", "名2"};
+    QTest::newRow("first entry to end")
+        << QStringList{"あ", "い", "う"} << 1 << "ん" << 3 << QStringList{"名2", "名3", "新"};
     QTest::newRow("middle to front") << QStringList{"い", "う", "え"} << 2 << "あ" << 1
                                      << QStringList{"新", "名1", "名3"};
 }

@@ -47,7 +47,8 @@ void TestSaveFailure::readOnlyFolder() {
     QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const bool saved = SaveBook(ChangedBook(), dir.path() + u'/');
     const bool settingsSaved = SaveSettings(WindowPlaces{}, true, dir.path() + u'/');
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(!saved);
     QVERIFY(!settingsSaved);
     QCOMPARE(read(path), oldBook);

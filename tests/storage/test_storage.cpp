@@ -13,7 +13,9 @@ Q_DECLARE_METATYPE(LoadOutcome)
 
 namespace {
 
-QByteArray sjis(const QString& text) { return Cp932::Encode(text); }
+QByteArray sjis(const QString& text) {
+    return Cp932::Encode(text);
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -46,6 +48,7 @@ private slots:
     void cp932RoundTrip();
     void cp932AllSingleBytes();
     void cp932Unencodable();
+    void cp932TableAgreesWithIcu();
     void lines_data();
     void lines();
     void lenientNumbers_data();
@@ -104,6 +107,28 @@ void TestStorage::cp932Unencodable() {
     QVERIFY(!Cp932::CanEncode(u"\u20ac"_qs));
     QVERIFY(!Cp932::CanEncode(u"😀"_qs));
     QVERIFY(Cp932::CanEncode(u"やまだ 03-1234-5678"_qs));
+}
+
+// The fast decoder must read every byte sequence exactly as ICU's converter does.
+void TestStorage::cp932TableAgreesWithIcu() {
+    QByteArray all;
+    for (int lead = 0; lead < 256; ++lead) {
+        for (int trail = 0; trail < 256; ++trail) {
+            all += char(lead);
+            all += char(trail);
+            all += "\r\n";
+        }
+    }
+    QCOMPARE(Cp932::Decode(all), Cp932::DecodeWithIcu(all));
+    uint32_t seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bytes;
+        for (int i = 0; i < 64; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += char(seed >> 24);
+        }
+        QCOMPARE(Cp932::Decode(bytes), Cp932::DecodeWithIcu(bytes));
+    }
 }
 
 void TestStorage::lines_data() {
@@ -212,42 +237,46 @@ void TestStorage::loadBook_data() {
     QTest::addColumn<int>("count");
     const QByteArray entry = sjis(u"山田\r\nやまだ\r\n03-1234-5678\r\n"_qs);
 
-    QTest::newRow("START empty") << QByteArray("START\r\n 100 \r\n 0 \r\n") << LoadOutcome::Loaded << true << 100 << 0;
-    QTest::newRow("own header") << QByteArray("PELNOVA210\r\n 100 \r\n 1 \r\n") + entry << LoadOutcome::Loaded << false
-                                << 100 << 1;
-    QTest::newRow("count plain") << QByteArray("PELNOVA210\r\n10\r\n1\r\n") + entry << LoadOutcome::Loaded << false
-                                 << 10 << 1;
+    QTest::newRow("START empty") << QByteArray("START\r\n 100 \r\n 0 \r\n") << LoadOutcome::Loaded << true
+                                 << 100 << 0;
+    QTest::newRow("own header") << QByteArray("PELNOVA210\r\n 100 \r\n 1 \r\n") + entry << LoadOutcome::Loaded
+                                << false << 100 << 1;
+    QTest::newRow("count plain") << QByteArray("PELNOVA210\r\n10\r\n1\r\n") + entry << LoadOutcome::Loaded
+                                 << false << 10 << 1;
     QTest::newRow("lone CR lines") << QByteArray("PELNOVA210\r10\r1\r") + sjis(u"山田\rやまだ\r03\r"_qs)
                                    << LoadOutcome::Loaded << false << 10 << 1;
-    QTest::newRow("last line without ending") << QByteArray("PELNOVA210\r\n10\r\n1\r\nA\r\nあ\r\n0")
-                                              << LoadOutcome::Loaded << false << 10 << 1;
-    QTest::newRow("capacity above 1000") << QByteArray("PELNOVA210\r\n 2000 \r\n 0 \r\n") << LoadOutcome::Loaded
-                                         << false << 2000 << 0;
-    QTest::newRow("negative count") << QByteArray("PELNOVA210\r\n 10 \r\n-3 \r\n") << LoadOutcome::Loaded << false
-                                    << 10 << -3;
-    QTest::newRow("lines after the entries") << QByteArray("PELNOVA210\r\n 10 \r\n 0 \r\nrest\r\n")
-                                             << LoadOutcome::Loaded << false << 10 << 0;
-    QTest::newRow("lower-case header") << QByteArray("pelnova210\r\n 10 \r\n 0 \r\n") << LoadOutcome::WrongHeader
-                                       << false << 0 << 0;
-    QTest::newRow("old header") << QByteArray("PELNOVA200\r\n 10 \r\n 0 \r\n") << LoadOutcome::WrongHeader << false
-                                << 0 << 0;
-    QTest::newRow("header with a space") << QByteArray("START \r\n 10 \r\n 0 \r\n") << LoadOutcome::WrongHeader
-                                         << false << 0 << 0;
-    QTest::newRow("LF-only file") << QByteArray("START\n 10 \n 0 \n") << LoadOutcome::WrongHeader << false << 0 << 0;
+    QTest::newRow("last line without ending")
+        << QByteArray("PELNOVA210\r\n10\r\n1\r\nA\r\nあ\r\n0") << LoadOutcome::Loaded << false << 10 << 1;
+    QTest::newRow("capacity above 1000")
+        << QByteArray("PELNOVA210\r\n 2000 \r\n 0 \r\n") << LoadOutcome::Loaded << false << 2000 << 0;
+    QTest::newRow("negative count") << QByteArray("PELNOVA210\r\n 10 \r\n-3 \r\n") << LoadOutcome::Loaded
+                                    << false << 10 << -3;
+    QTest::newRow("lines after the entries")
+        << QByteArray("PELNOVA210\r\n 10 \r\n 0 \r\nrest\r\n") << LoadOutcome::Loaded << false << 10 << 0;
+    QTest::newRow("lower-case header")
+        << QByteArray("pelnova210\r\n 10 \r\n 0 \r\n") << LoadOutcome::WrongHeader << false << 0 << 0;
+    QTest::newRow("old header") << QByteArray("PELNOVA200\r\n 10 \r\n 0 \r\n") << LoadOutcome::WrongHeader
+                                << false << 0 << 0;
+    QTest::newRow("header with a space")
+        << QByteArray("START \r\n 10 \r\n 0 \r\n") << LoadOutcome::WrongHeader << false << 0 << 0;
+    QTest::newRow("LF-only file") << QByteArray("START\n 10 \n 0 \n") << LoadOutcome::WrongHeader << false
+                                  << 0 << 0;
     QTest::newRow("empty file") << QByteArray() << LoadOutcome::Failed << false << 0 << 0;
-    QTest::newRow("no count line") << QByteArray("START\r\n 10 \r\n") << LoadOutcome::Failed << true << 0 << 0;
-    QTest::newRow("entry cut after two lines") << QByteArray("PELNOVA210\r\n 10 \r\n 1 \r\nA\r\nあ\r\n")
-                                               << LoadOutcome::Failed << false << 0 << 0;
-    QTest::newRow("capacity too large") << QByteArray("PELNOVA210\r\n 32768 \r\n 0 \r\n") << LoadOutcome::Failed
-                                        << false << 0 << 0;
+    QTest::newRow("no count line") << QByteArray("START\r\n 10 \r\n") << LoadOutcome::Failed << true << 0
+                                   << 0;
+    QTest::newRow("entry cut after two lines")
+        << QByteArray("PELNOVA210\r\n 10 \r\n 1 \r\nA\r\nあ\r\n") << LoadOutcome::Failed << false << 0 << 0;
+    QTest::newRow("capacity too large")
+        << QByteArray("PELNOVA210\r\n 32768 \r\n 0 \r\n") << LoadOutcome::Failed << false << 0 << 0;
     QTest::newRow("count too large") << QByteArray("PELNOVA210\r\n 10 \r\n 99999 \r\n") << LoadOutcome::Failed
                                      << false << 0 << 0;
-    QTest::newRow("capacity zero") << QByteArray("START\r\n 0 \r\n 0 \r\n") << LoadOutcome::Failed << true << 0 << 0;
-    QTest::newRow("capacity negative") << QByteArray("PELNOVA210\r\n-1 \r\n 0 \r\n") << LoadOutcome::Failed << false
-                                       << 0 << 0;
+    QTest::newRow("capacity zero") << QByteArray("START\r\n 0 \r\n 0 \r\n") << LoadOutcome::Failed << true
+                                   << 0 << 0;
+    QTest::newRow("capacity negative")
+        << QByteArray("PELNOVA210\r\n-1 \r\n 0 \r\n") << LoadOutcome::Failed << false << 0 << 0;
     QTest::newRow("more entries than capacity")
-        << QByteArray("PELNOVA210\r\n 1 \r\n 2 \r\na\r\nあ\r\n1\r\nb\r\nい\r\n2\r\n") << LoadOutcome::Failed << false
-        << 0 << 0;
+        << QByteArray("PELNOVA210\r\n 1 \r\n 2 \r\na\r\nあ\r\n1\r\nb\r\nい\r\n2\r\n") << LoadOutcome::Failed
+        << false << 0 << 0;
 }
 
 void TestStorage::loadBook() {
@@ -295,7 +324,8 @@ void TestStorage::saveBookBytes() {
     book.SetWhole(100, 0);
     QCOMPARE(BookBytes(book), QByteArray("PELNOVA210\r\n 100 \r\n 0 \r\n"));
     book.InsertOrdered(u"山田"_qs, u"やまだ"_qs, QString());
-    QCOMPARE(BookBytes(book), QByteArray("PELNOVA210\r\n 100 \r\n 1 \r\n") + sjis(u"山田\r\nやまだ\r\n\r\n"_qs));
+    QCOMPARE(BookBytes(book),
+             QByteArray("PELNOVA210\r\n 100 \r\n 1 \r\n") + sjis(u"山田\r\nやまだ\r\n\r\n"_qs));
 }
 
 void TestStorage::saveThenLoad() {
@@ -332,7 +362,8 @@ void TestStorage::settingsRoundTrip() {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     QByteArray bytes;
-    const QList<QByteArray> values{" 1800 ", "3000", "abc", " 4200 ", "", "1e3", " 10 ", " 20 ", "-15 ", " 0 ", " 5 ", " 6 "};
+    const QList<QByteArray> values{" 1800 ", "3000", "abc",  " 4200 ", "",    "1e3",
+                                   " 10 ",   " 20 ", "-15 ", " 0 ",    " 5 ", " 6 "};
     for (const QByteArray& s : values) {
         bytes += s + "\r\n";
     }
@@ -384,10 +415,14 @@ void TestStorage::settingsShortFile() {
 void TestStorage::appFolderSeparator_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "/opt/pelnova" << "/opt/pelnova/";
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("drive root") << "C:\\" << "C:\\";
-    QTest::newRow("drive folder") << "C:/PELNOVA" << "C:/PELNOVA/";
+    QTest::newRow("plain") << "/opt/pelnova"
+                           << "/opt/pelnova/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("drive root") << "C:\\"
+                                << "C:\\";
+    QTest::newRow("drive folder") << "C:/PELNOVA"
+                                  << "C:/PELNOVA/";
 }
 
 void TestStorage::appFolderSeparator() {

@@ -1,0 +1,152 @@
+// The book's operations and its file on a full-sized book of Japanese names.
+#include "storage/BookFile.h"
+#include "storage/Cp932.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <unicode/ucnv.h>
+
+#include <random>
+
+namespace {
+
+const char16_t* const families[] = {u"佐藤", u"鈴木", u"高橋", u"田中", u"伊藤",   u"渡辺", u"山本", u"中村",
+                                    u"小林", u"加藤", u"吉田", u"山田", u"佐々木", u"山口", u"松本", u"井上"};
+const char16_t* const familyReadings[] = {
+    u"さとう",   u"すずき", u"たかはし", u"たなか", u"いとう", u"わたなべ", u"やまもと", u"なかむら",
+    u"こばやし", u"かとう", u"よしだ",   u"やまだ", u"ささき", u"やまぐち", u"まつもと", u"いのうえ"};
+const char16_t* const givens[] = {u"太郎", u"花子", u"健一", u"美咲", u"翔太", u"陽菜", u"大輔", u"由美"};
+const char16_t* const givenReadings[] = {u"たろう",   u"はなこ", u"けんいち", u"みさき",
+                                         u"しょうた", u"ひな",   u"だいすけ", u"ゆみ"};
+
+// A sorted book of n realistic entries, built through the ordered insert.
+void fillBook(PhoneBook& book, int n, int capacity = 1000) {
+    book.SetWhole(int16_t(capacity), 0);
+    std::mt19937 rng(42);
+    for (int i = 0; i < n; ++i) {
+        const auto f = rng() % 16, g = rng() % 8;
+        const QString name = QString::fromUtf16(families[f]) + QString::fromUtf16(givens[g]);
+        const QString reading = QString::fromUtf16(familyReadings[f]) + QString::fromUtf16(givenReadings[g]);
+        const QString number = QStringLiteral("0%1-%2-%3")
+                                   .arg(rng() % 90 + 10)
+                                   .arg(rng() % 9000 + 1000)
+                                   .arg(i % 10000, 4, 10, QChar(u'0'));
+        book.InsertOrdered(name, reading, number);
+    }
+}
+
+struct BookFolder {
+    QTemporaryDir dir;
+    QString folder = dir.path() + u'/';
+    QByteArray bytes;
+    BookFolder() {
+        PhoneBook book;
+        fillBook(book, 1000);
+        SaveBook(book, folder);
+        QFile f(folder + BookFileName);
+        f.open(QIODevice::ReadOnly);
+        bytes = f.readAll();
+    }
+};
+
+BookFolder& bookFolder() {
+    static BookFolder folder;
+    return folder;
+}
+
+void BM_LoadBook(benchmark::State& state) {
+    const QString folder = bookFolder().folder;
+    // The program loads once, into the empty book it made before: neither making the book (its
+    // collator) nor freeing it belongs to the load.
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto book = std::make_unique<PhoneBook>();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(LoadBook(*book, folder));
+        state.PauseTiming();
+        book.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadBook)->Unit(benchmark::kMicrosecond);
+
+// The floor the load is measured against: read the same file and decode it in one ICU call.
+void BM_ReadAndDecodeFloor(benchmark::State& state) {
+    const QString path = bookFolder().folder + BookFileName;
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("windows-932", &status);
+    std::vector<UChar> out;
+    for (auto _ : state) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        out.resize(size_t(bytes.size()) + 1);
+        status = U_ZERO_ERROR;
+        benchmark::DoNotOptimize(ucnv_toUChars(converter, out.data(), int32_t(out.size()), bytes.data(),
+                                               int32_t(bytes.size()), &status));
+    }
+    ucnv_close(converter);
+}
+BENCHMARK(BM_ReadAndDecodeFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveBook(benchmark::State& state) {
+    PhoneBook book;
+    fillBook(book, 1000);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SaveBook(book, folder));
+    }
+}
+BENCHMARK(BM_SaveBook)->Unit(benchmark::kMicrosecond);
+
+void BM_InsertAtFront(benchmark::State& state) {
+    PhoneBook base;
+    fillBook(base, 999);
+    const QByteArray bytes = BookBytes(base);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PhoneBook book;
+        ReadBook(bytes, book);
+        state.ResumeTiming();
+        book.InsertOrdered(u"相川"_qs, u"あいかわ"_qs, u"03-0000-0000"_qs);
+    }
+}
+BENCHMARK(BM_InsertAtFront)->Unit(benchmark::kMicrosecond);
+
+void BM_ChangeFirstToEnd(benchmark::State& state) {
+    PhoneBook book;
+    fillBook(book, 1000);
+    for (auto _ : state) {
+        // Alternating moves keep the book the same size and shape between iterations.
+        benchmark::DoNotOptimize(book.ChangeEntry(1, u"和田"_qs, u"んん"_qs, u"1"_qs));
+        state.PauseTiming();
+        book.ChangeEntry(1000, u"和田"_qs, u"ああ"_qs, u"1"_qs);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ChangeFirstToEnd)->Unit(benchmark::kMicrosecond);
+
+void BM_DeleteEverySecond(benchmark::State& state) {
+    PhoneBook base;
+    fillBook(base, 1000);
+    const QByteArray bytes = BookBytes(base);
+    std::vector<bool> checked(1000);
+    for (size_t i = 0; i < checked.size(); i += 2) {
+        checked[i] = true;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        PhoneBook book;
+        ReadBook(bytes, book);
+        state.ResumeTiming();
+        book.DeleteChecked(checked);
+    }
+}
+BENCHMARK(BM_DeleteEverySecond)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
