@@ -1,0 +1,29 @@
+// PELNOVA210: the phone book. main() makes the one book and the window places, and the main
+// window loads both files before it is shown; a failed start shows its message and ends here.
+#include "book/PhoneBook.h"
+#include "mainwin/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/HelpViewer.h"
+#include "platform/JapaneseUi.h"
+#include "storage/AppFolder.h"
+#include "storage/Settings.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    ChooseWindowSystem();
+    QApplication app(argc, argv);
+    PrepareJapaneseUi(app);
+
+    PhoneBook book;
+    WindowPlaces places;
+    HelpViewer help;
+    const std::unique_ptr<Desktop> desktop = CreateDesktop();
+    MainWindow window(book, places, help, *desktop, AppFolder());
+    if (!window.Form_Load()) {
+        return 1;
+    }
+    window.show();
+    window.activateWindow();
+    return app.exec();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dialogs/DialogContext.h"
+#include "dialogs/MainOps.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class Desktop;
+class QLabel;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The program's start-up window and hub: the list of names, the selected entry's number, the
+// fill status and every command. The unsaved-changes state lives in the save image's visibility
+// and the save item's enabled state; the dial mode in the enabled states of the two dial-mode
+// items.
+class MainWindow : public QMainWindow, public MainOps {
+    Q_OBJECT
+public:
+    // folder: where the book, the settings and the help file live (ends in a separator).
+    MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, Desktop& desktop,
+               const QString& folder, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up: book, list, help file, settings, place. False when it failed; the user has
+    // then been told, and the program ends without showing the window or writing any file.
+    bool Form_Load();
+
+    void MarkDirty() override;
+    void RefillMainList() override;
+    void ClearNumberDisplay() override;
+    void RefreshMainState();
+
+    bool IsDirty() const;
+    bool DialModeOn() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void List1_Click();
+    void mnuNotdial_Click();
+    void mnuUsedial_Click();
+    // Saves the book; true when the file was written.
+    bool SaveCommand();
+    void DialCommand();
+    // Opens a dialog modally to this window, the image it was opened from (if any) showing the
+    // normal pointer meanwhile.
+    template <class Dialog> void OpenDialog(QLabel* fromImage);
+
+    std::unique_ptr<Ui::MainWindow> ui;
+    PhoneBook& book_;
+    WindowPlaces& places_;
+    HelpViewer& help_;
+    Desktop& desktop_;
+    QString folder_;
+};

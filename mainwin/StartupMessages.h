@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+// The texts of the start-up and the main window's own prompts.
+namespace MainTexts {
+
+inline QString WelcomeText() {
+    return QStringLiteral("ＰＥＬＮＯＶＡVer2.10をダウンロードして頂き誠にありがとうございます");
+}
+inline QString WelcomeTitle() {
+    return QStringLiteral("ＰＥＬＮＯＶＡVer2.10へようこそ");
+}
+inline QString WrongHeaderText() {
+    return QStringLiteral(
+        "読み込まれたファイル (pelnova210.dat) はＰＥＬＮＯＶＡVer.2.10で使えない形式のファイルです");
+}
+inline QString WrongHeaderTitle() {
+    return QStringLiteral("ファイル読み込みエラー");
+}
+inline QString FailureText() {
+    return QStringLiteral("データーファイル(pelnova210.dat)がフォルダーにありません\r\n"
+                          "前バージョンのファイルは付属のPELCONV210でVer2.10形式のファイルに変換できます");
+}
+inline QString FailureTitle() {
+    return QStringLiteral("読み込みエラー");
+}
+inline QString SavedText() {
+    return QStringLiteral("内容を更新しました");
+}
+inline QString SaveTitle() {
+    return QStringLiteral("保存の確認");
+}
+inline QString SaveOnExitText() {
+    return QStringLiteral("ＰＥＬＮＯＶＡの内容が変更されています保存してから終了しますか");
+}
+inline QString SaveFailedText() {
+    return QStringLiteral(
+        "データーファイル(pelnova210.dat)を保存できませんでした\r\n"
+        "変更した内容はまだ保存されていません（フォルダーの書き込み権限や空き容量を確認してください）");
+}
+inline QString SaveFailedTitle() {
+    return QStringLiteral("保存エラー");
+}
+
+} // namespace MainTexts

@@ -1,0 +1,350 @@
+#include "book/PhoneBook.h"
+#include "mainwin/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBox.h"
+#include "storage/Cp932.h"
+#include "storage/Settings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Dialing is not under test here: nothing is found, typed or started.
+class NoDesktop : public Desktop {
+public:
+    bool WindowExists(const QString&) override { return false; }
+    bool ActivateWindow(const QString&) override { return false; }
+    bool SendChord(QKeyCombination) override { return false; }
+    bool SendText(const QString&) override { return false; }
+    bool StartProgram(const QString&) override { return false; }
+};
+
+QByteArray optionFile(const QByteArray& dial = "USEDIAL") {
+    return " 1800 \r\n 3000 \r\n 2700 \r\n 4200 \r\n 2400 \r\n 4500 \r\n 2400 \r\n 3300 \r\n 2700 \r\n 4200 "
+           "\r\n"
+           " 2700 \r\n 5100 \r\n" +
+           dial + "\r\n";
+}
+
+// A book file of count entries named 名0001… with readings in order.
+QByteArray bookFile(int capacity, int count, const QByteArray& header = "PELNOVA210") {
+    QString text =
+        QString::fromLatin1(header) + QStringLiteral("\r\n %1 \r\n %2 \r\n").arg(capacity).arg(count);
+    for (int i = 1; i <= count; ++i) {
+        text += QStringLiteral("名%1\r\nあ%1\r\n03-0000-%1\r\n").arg(i, 4, 10, QChar(u'0'));
+    }
+    return Cp932::Encode(text);
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// One program folder with its files, and the objects main() would make.
+struct Program {
+    QTemporaryDir dir;
+    QString folder = dir.path() + u'/';
+    PhoneBook book;
+    WindowPlaces places;
+    HelpViewer help;
+    NoDesktop desktop;
+    std::unique_ptr<MainWindow> window;
+
+    QString path(const char* name) const { return folder + QLatin1String(name); }
+    bool start(const QByteArray& bookBytes, const QByteArray& options = optionFile()) {
+        write(path("pelnova210.dat"), bookBytes);
+        if (!options.isNull()) {
+            write(path("OPTION.dat"), options);
+        }
+        window = std::make_unique<MainWindow>(book, places, help, desktop, folder);
+        return window->Form_Load();
+    }
+    template <class T> T* child(const char* name) const { return window->findChild<T*>(QLatin1String(name)); }
+    bool shown(const char* image) const { return !child<QLabel>(image)->isHidden(); }
+    bool enabled(const char* action) const { return child<QAction>(action)->isEnabled(); }
+    QListWidget* list() const { return child<QListWidget>("List1"); }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startStates_data();
+    void startStates();
+    void startupFailures_data();
+    void startupFailures();
+    void listClickAndDialMode();
+    void dialModeFromSettings();
+    void saveCommand();
+    void saveFailureKeepsChanges();
+    void closingAsksToSave_data();
+    void closingAsksToSave();
+    void closingWhenSaveFailsStaysOpen();
+    void closingWithoutChangesAsksNothing();
+};
+
+void TestMainWindow::startStates_data() {
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("statusTip");
+    QTest::addColumn<bool>("canRegister");
+    QTest::addColumn<bool>("canEdit");
+    QTest::addColumn<bool>("canResize");
+    QTest::newRow("empty with room") << 100 << 0 << "登録数： 0/ 100"
+                                     << "残り 100登録可能" << true << false << true;
+    QTest::newRow("five of a hundred") << 100 << 5 << "登録数： 5/ 100"
+                                       << "残り 95登録可能" << true << true << true;
+    QTest::newRow("full book") << 100 << 100 << "登録数： 100/ 100"
+                               << "登録不可" << false << true << true;
+    QTest::newRow("a thousand entries") << 1000 << 1000 << "登録数： 1000/ 1000"
+                                        << "登録不可" << false << true << false;
+}
+
+void TestMainWindow::startStates() {
+    QFETCH(int, capacity);
+    QFETCH(int, count);
+    QFETCH(QString, status);
+    QFETCH(QString, statusTip);
+    QFETCH(bool, canRegister);
+    QFETCH(bool, canEdit);
+    QFETCH(bool, canResize);
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(capacity, count)));
+    QVERIFY(rec.calls.empty());
+    QCOMPARE(p.list()->count(), count);
+    QCOMPARE(p.child<QLabel>("Label9")->text(), status);
+    QCOMPARE(p.child<QLabel>("Label9")->toolTip(), statusTip);
+    QCOMPARE(p.shown("Image1"), canRegister);
+    QCOMPARE(p.enabled("mnuTouroku"), canRegister);
+    QCOMPARE(p.shown("Image3"), canEdit);
+    QCOMPARE(p.shown("Image2"), canEdit);
+    QCOMPARE(p.enabled("mnuDel"), canEdit);
+    QCOMPARE(p.enabled("mnuHenkou"), canEdit);
+    QCOMPARE(p.shown("Image4"), canResize);
+    QCOMPARE(p.enabled("mnuMax"), canResize);
+    // Never offered at start: save and dial.
+    QVERIFY(!p.shown("Image5"));
+    QVERIFY(!p.enabled("mnuSave"));
+    QVERIFY(!p.shown("Image14"));
+    QVERIFY(!p.enabled("mnuSelectdial"));
+    QVERIFY(p.enabled("mnuNotdial"));
+    QVERIFY(!p.enabled("mnuUsedial"));
+    QCOMPARE(p.window->windowTitle(), u"ＰＥＬＮＯＶＡVer2.10"_qs);
+    QCOMPARE(p.window->pos(), QPoint(200, 120));
+}
+
+void TestMainWindow::startupFailures_data() {
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QStringList>("titles");
+    const QString welcome = u"ＰＥＬＮＯＶＡVer2.10へようこそ"_qs;
+    const QString failure = u"読み込みエラー"_qs;
+    QTest::newRow("START book") << bookFile(100, 0, "START") << optionFile() << true << QStringList{welcome};
+    QTest::newRow("START book without settings")
+        << bookFile(100, 0, "START") << QByteArray() << false << QStringList{welcome, failure};
+    QTest::newRow("wrong header") << bookFile(100, 0, "pelnova210") << optionFile() << false
+                                  << QStringList{u"ファイル読み込みエラー"_qs};
+    QTest::newRow("cut entry") << bookFile(100, 1).chopped(14) << optionFile() << false
+                               << QStringList{failure};
+    QTest::newRow("short settings") << bookFile(100, 0) << optionFile().chopped(9) << false
+                                    << QStringList{failure};
+    QTest::newRow("main place not a number")
+        << bookFile(100, 0) << QByteArray("abc\r\n") + optionFile().mid(8) << false << QStringList{failure};
+}
+
+void TestMainWindow::startupFailures() {
+    QFETCH(QByteArray, book);
+    QFETCH(QByteArray, options);
+    QFETCH(bool, starts);
+    QFETCH(QStringList, titles);
+    MessageBox::Recorder rec;
+    Program p;
+    QCOMPARE(p.start(book, options), starts);
+    QStringList seen;
+    for (const auto& call : rec.calls) {
+        seen << call.title;
+    }
+    QCOMPARE(seen, titles);
+    if (!starts) {
+        const auto& last = rec.calls.back();
+        QCOMPARE(last.icon, MessageBox::Icon::Critical);
+        QCOMPARE(last.buttons, MessageBox::Buttons::Ok);
+        if (last.title == u"読み込みエラー"_qs) {
+            QCOMPARE(last.text,
+                     u"データーファイル(pelnova210.dat)がフォルダーにありません\r\n"
+                     "前バージョンのファイルは付属のPELCONV210でVer2.10形式のファイルに変換できます"_qs);
+        } else {
+            QCOMPARE(
+                last.text,
+                u"読み込まれたファイル (pelnova210.dat) はＰＥＬＮＯＶＡVer.2.10で使えない形式のファイルです"_qs);
+        }
+        // A failed start writes nothing.
+        QCOMPARE(read(p.path("pelnova210.dat")), book);
+        QCOMPARE(read(p.path("OPTION.dat")), options.isNull() ? QByteArray("<missing>") : options);
+    } else {
+        QCOMPARE(rec.calls[0].icon, MessageBox::Icon::None);
+        QCOMPARE(rec.calls[0].text,
+                 u"ＰＥＬＮＯＶＡVer2.10をダウンロードして頂き誠にありがとうございます"_qs);
+    }
+}
+
+void TestMainWindow::listClickAndDialMode() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(10, 3)));
+    p.child<QAction>("mnuNotdial")->trigger();
+    QVERIFY(!p.enabled("mnuNotdial"));
+    QVERIFY(p.enabled("mnuUsedial"));
+
+    p.list()->setCurrentRow(1);
+    auto* number = p.child<QLabel>("Label11");
+    QCOMPARE(number->text(), u"03-0000-0002"_qs);
+    QCOMPARE(number->toolTip(), u"名前： 名0002"_qs);
+    QVERIFY(!p.shown("Image14"));
+    QVERIFY(!p.enabled("mnuSelectdial"));
+
+    // Switching the dial mode on offers the dial command at once.
+    p.child<QAction>("mnuUsedial")->trigger();
+    QVERIFY(p.shown("Image14"));
+    QVERIFY(p.enabled("mnuSelectdial"));
+
+    // The keyboard moves the selection like a click.
+    p.list()->setFocus();
+    QTest::keyClick(p.list(), Qt::Key_Down);
+    QCOMPARE(number->text(), u"03-0000-0003"_qs);
+
+    p.child<QAction>("mnuNotdial")->trigger();
+    QVERIFY(!p.shown("Image14"));
+    QVERIFY(!p.enabled("mnuSelectdial"));
+
+    p.window->ClearNumberDisplay();
+    QVERIFY(number->text().isEmpty());
+    QVERIFY(number->toolTip().isEmpty());
+    p.child<QAction>("mnuUsedial")->trigger();
+    QVERIFY(!p.shown("Image14"));
+}
+
+void TestMainWindow::dialModeFromSettings() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(10, 1), optionFile("NOTDIAL")));
+    QVERIFY(!p.window->DialModeOn());
+    QVERIFY(p.enabled("mnuUsedial"));
+    p.list()->setCurrentRow(0);
+    QVERIFY(!p.shown("Image14"));
+    p.window->close();
+    QVERIFY(read(p.path("OPTION.dat")).endsWith("NOTDIAL\r\n"));
+}
+
+void TestMainWindow::saveCommand() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0, "START")));
+    p.book.InsertOrdered(u"山田"_qs, u"やまだ"_qs, u"03-1234-5678"_qs);
+    p.window->MarkDirty();
+    QVERIFY(p.shown("Image5"));
+    QVERIFY(p.window->IsDirty());
+    p.child<QAction>("mnuSave")->trigger();
+    QVERIFY(!p.shown("Image5"));
+    QVERIFY(!p.enabled("mnuSave"));
+    QCOMPARE(rec.calls.back().title, u"保存の確認"_qs);
+    QCOMPARE(rec.calls.back().text, u"内容を更新しました"_qs);
+    QCOMPARE(rec.calls.back().icon, MessageBox::Icon::Information);
+    QCOMPARE(read(p.path("pelnova210.dat")), QByteArray("PELNOVA210\r\n 100 \r\n 1 \r\n") +
+                                                 Cp932::Encode(u"山田\r\nやまだ\r\n03-1234-5678\r\n"_qs));
+}
+
+void TestMainWindow::saveFailureKeepsChanges() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    // A folder in the book's place: the file cannot be replaced, whoever runs the test.
+    QVERIFY(QFile::remove(p.path("pelnova210.dat")));
+    QVERIFY(QDir(p.folder).mkdir("pelnova210.dat"));
+    p.window->MarkDirty();
+    QTest::mouseClick(p.child<QLabel>("Image5"), Qt::LeftButton);
+    QVERIFY(p.window->IsDirty());
+    QVERIFY(p.shown("Image5"));
+    QCOMPARE(rec.calls.back().title, u"保存エラー"_qs);
+    QCOMPARE(rec.calls.back().icon, MessageBox::Icon::Critical);
+    QVERIFY(QFileInfo(p.path("pelnova210.dat")).isDir());
+}
+
+void TestMainWindow::closingAsksToSave_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes saves") << true;
+    QTest::newRow("No writes no book") << false;
+}
+
+void TestMainWindow::closingAsksToSave() {
+    QFETCH(bool, yes);
+    MessageBox::Recorder rec;
+    Program p;
+    const QByteArray before = bookFile(100, 0);
+    QVERIFY(p.start(before));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    p.window->move(300, 150);
+    p.book.InsertOrdered(u"a"_qs, u"あ"_qs, u"1"_qs);
+    p.window->MarkDirty();
+    rec.Answer(yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    QVERIFY(p.window->close());
+    QCOMPARE(rec.calls.front().title, u"保存の確認"_qs);
+    QCOMPARE(rec.calls.front().text, u"ＰＥＬＮＯＶＡの内容が変更されています保存してから終了しますか"_qs);
+    QCOMPARE(rec.calls.front().icon, MessageBox::Icon::Question);
+    QCOMPARE(rec.calls.front().buttons, MessageBox::Buttons::YesNo);
+    QCOMPARE(rec.calls.size(), size_t(yes ? 2 : 1));
+    QCOMPARE(read(p.path("pelnova210.dat")) == before, !yes);
+    // The settings are written either way, with the main window's place in twips.
+    const QByteArray options = read(p.path("OPTION.dat"));
+    QVERIFY2(options.startsWith(" 2250 \r\n 4500 \r\n 2700 \r\n 4200 \r\n"), options.constData());
+    QVERIFY(options.endsWith("USEDIAL\r\n"));
+}
+
+void TestMainWindow::closingWhenSaveFailsStaysOpen() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    QVERIFY(QFile::remove(p.path("pelnova210.dat")));
+    QVERIFY(QDir(p.folder).mkdir("pelnova210.dat"));
+    const QByteArray options = read(p.path("OPTION.dat"));
+    p.window->show();
+    p.window->MarkDirty();
+    rec.Answer(MessageBox::Answer::Yes);
+    QVERIFY(!p.window->close());
+    QVERIFY(p.window->isVisible());
+    QVERIFY(p.window->IsDirty());
+    QCOMPARE(read(p.path("OPTION.dat")), options);
+}
+
+void TestMainWindow::closingWithoutChangesAsksNothing() {
+    MessageBox::Recorder rec;
+    Program p;
+    const QByteArray options = optionFile();
+    QVERIFY(p.start(bookFile(100, 2), options));
+    QVERIFY(p.window->close());
+    QVERIFY(rec.calls.empty());
+    // Untouched dialog slots go back as they were read.
+    QCOMPARE(read(p.path("OPTION.dat")).mid(16), options.mid(16));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
