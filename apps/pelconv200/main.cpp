@@ -1,0 +1,13 @@
+#include "converters/Form1.h"
+#include "platform/JapaneseUi.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    ChooseWindowSystem();
+    QApplication app(argc, argv);
+    PrepareJapaneseUi(app);
+    Form1 form(Pelconv200Texts);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,58 @@
+#include "converters/Form1.h"
+
+#include "ui_Form1.h"
+
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "storage/WindowPlacing.h"
+
+#include <QDir>
+
+Form1::Form1(const ConverterTexts& texts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ui_(std::make_unique<Ui::Form1>()), texts_(texts) {
+    ui_->setupUi(this);
+    setFixedSize(size());
+    ui_->Label1->setText(texts_.label1.toString());
+    ui_->Label4->setText(texts_.label4.toString());
+    ui_->Label3->resize(ui_->Label3->width(), texts_.label3Height);
+
+    connect(ui_->Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(ui_->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+}
+
+Form1::~Form1() = default;
+
+// Centred once, when the window frame is known; a window that has been moved keeps its place.
+void Form1::showEvent(QShowEvent* event) {
+    if (texts_.centredOnScreen && !testAttribute(Qt::WA_Moved)) {
+        CentreOverParent(*this);
+    }
+    QWidget::showEvent(event);
+}
+
+void Form1::Command1_Click() {
+    const std::optional<QString> chosen =
+        FileDialog::Open(this, texts_.openTitle.toString(), texts_.openFilter.toString());
+    if (!chosen) {
+        return;
+    }
+    inputPath_ = *chosen;
+    ui_->Label3->setText(QDir::toNativeSeparators(inputPath_));
+    ui_->Command2->setEnabled(true);
+}
+
+void Form1::Command2_Click() {
+    const std::optional<QString> output = FileDialog::Save(
+        this, texts_.saveTitle.toString(), texts_.saveFilter.toString(), texts_.saveName.toString());
+    if (!output) {
+        return;
+    }
+    // A failed conversion says nothing: the user may simply choose again.
+    if (!ConvertFile(inputPath_, *output, texts_.convert)) {
+        return;
+    }
+    MessageBox::Inform(this, QStringLiteral("変換完了の確認"), QStringLiteral("変換が終わりました"));
+    close();
+}

@@ -1,0 +1,94 @@
+#include "dialing/DialSelected.h"
+
+#include "platform/Desktop.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+#include <functional>
+
+namespace {
+
+const QString problemTitle = QStringLiteral("ダイヤルエラー");
+
+// A freshly started dialer needs a moment before its window is there. The user's input waits
+// meanwhile, so that the dial command cannot be run again from inside itself.
+bool WaitForWindow(Desktop& desktop, const QString& title, std::chrono::milliseconds timeout) {
+    const QDeadlineTimer deadline(timeout);
+    for (;;) {
+        if (desktop.WindowExists(title)) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(30);
+    }
+}
+
+// Brings up the dialer after a failed step: started unless its window is there already, and
+// then put in front. False (the user told why) when the keys would have nowhere to go.
+bool BringUpDialer(QWidget* parent, Desktop& desktop, const QString& dialerPath,
+                   std::chrono::milliseconds readyTimeout) {
+    const QString title = DialerWindowTitle();
+    if (!desktop.WindowExists(title)) {
+        if (!desktop.StartProgram(dialerPath)) {
+            MessageBox::Inform(parent, problemTitle,
+                               QStringLiteral("ダイヤラーを起動できませんでした") + QStringLiteral("\r\n") +
+                                   QDir::toNativeSeparators(dialerPath),
+                               MessageBox::Icon::Critical);
+            return false;
+        }
+        if (!WaitForWindow(desktop, title, readyTimeout)) {
+            MessageBox::Inform(parent, problemTitle,
+                               QStringLiteral("ダイヤラーの画面が表示されないため、ダイヤルを中止しました"),
+                               MessageBox::Icon::Critical);
+            return false;
+        }
+    }
+    if (!desktop.ActivateWindow(title)) {
+        MessageBox::Inform(parent, problemTitle,
+                           QStringLiteral("ダイヤラーの画面を前面に出せないため、ダイヤルを中止しました"),
+                           MessageBox::Icon::Critical);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void DialSelected(QWidget* parent, const QString& numberCaption, const QString& numberTooltip,
+                  const QString& name, Desktop& desktop, const QString& dialerPath,
+                  std::chrono::milliseconds readyTimeout) {
+    const QString question = numberTooltip + QStringLiteral("\r\n") + QStringLiteral("電話番号：") +
+                             numberCaption + QStringLiteral(" にダイヤルしますよろしいですか");
+    if (MessageBox::Show(parent, QStringLiteral("ダイヤルの確認"), question, MessageBox::Icon::Question,
+                         MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes) {
+        return;
+    }
+
+    const QString title = DialerWindowTitle();
+    const std::function<bool()> steps[] = {
+        [&] { return desktop.ActivateWindow(title); },
+        [&] { return desktop.SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)); },
+        [&] { return desktop.SendText(numberCaption); },
+        [&] { return desktop.SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_D)); },
+        [&] { return desktop.SendChord(QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_N)); },
+        [&] { return desktop.SendText(name); },
+    };
+    // A failed step brings up the dialer and the sequence goes on with the next step; the
+    // dialer is brought up once per dial, and later failures only skip their step.
+    bool broughtUp = false;
+    for (const auto& step : steps) {
+        if (step() || broughtUp) {
+            continue;
+        }
+        broughtUp = true;
+        if (!BringUpDialer(parent, desktop, dialerPath, readyTimeout)) {
+            return;
+        }
+    }
+}

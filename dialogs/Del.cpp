@@ -1,0 +1,134 @@
+#include "dialogs/Del.h"
+#include "ui_Del.h"
+
+#include "book/PhoneBook.h"
+#include "dialogs/MainOps.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBox.h"
+#include "platform/Pointers.h"
+#include "storage/AppFolder.h"
+#include "storage/WindowPlacing.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <vector>
+
+namespace {
+constexpr int helpTopic = 12;
+constexpr int keyEnter = 13;
+} // namespace
+
+Del::Del(const DialogContext& ctx, QWidget* parent)
+    : DialogBase(ctx, parent), ui(std::make_unique<Ui::Del>()) {
+    ui->setupUi(this);
+    PrepareWindow(size());
+
+    SetPointer(ui->List1, Pointer::Select);
+    for (QWidget* button : {ui->Command1, ui->Command2, ui->Command3}) {
+        SetPointer(button, Pointer::Click);
+    }
+    SetPointer(ui->Label1, Pointer::Hint);
+    SetPointer(ui->Label3, Pointer::Hint);
+
+    // The dialog itself swallows Enter, so the list has to see it first.
+    ui->List1->installEventFilter(this);
+    ui->List1->viewport()->installEventFilter(this);
+
+    connect(ui->List1, &QListWidget::currentRowChanged, this, &Del::List1_Click);
+    connect(ui->List1, &QListWidget::itemChanged, this, &Del::List1_Click);
+    connect(ui->Command1, &QPushButton::clicked, this, &Del::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &Del::reject);
+    connect(ui->Command3, &QPushButton::clicked, this, &Del::Command3_Click);
+
+    Form_Load();
+}
+
+Del::~Del() = default;
+
+void Del::Form_Load() {
+    ui->List1->clear();
+    const int count = ctx_.book.Count();
+    for (int slot = 1; slot <= count; ++slot) {
+        // Flags and tick are set before the item joins the list, so the fill reports no change.
+        auto* item = new QListWidgetItem(ctx_.book.Names(slot));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        ui->List1->addItem(item);
+    }
+    // No current item until the user clicks or moves to one: without this the list would make
+    // its first row current as soon as it gets the focus, and Enter would tick a name the user
+    // never chose.
+    ui->List1->setCurrentIndex(QModelIndex());
+    PlaceAt(WindowSlot::Del);
+}
+
+int Del::TickCount() const {
+    int n = 0;
+    for (int q = 0, rows = ui->List1->count(); q < rows; ++q) {
+        n += ui->List1->item(q)->checkState() == Qt::Checked ? 1 : 0;
+    }
+    return n;
+}
+
+void Del::List1_Click() {
+    const int p = ui->List1->currentRow();
+    ui->Label2->setText(p >= 0 ? ctx_.book.Numbers(p + 1) : QString());
+    const int n = TickCount();
+    ui->Command1->setEnabled(n > 0);
+    ui->Label3->setText(n > 0 ? QString::number(n) + QStringLiteral("つの項目を選択")
+                              : QStringLiteral("選択項目無し"));
+}
+
+void Del::List1_KeyPress(int keyAscii) {
+    if (keyAscii != keyEnter) {
+        return;
+    }
+    if (QListWidgetItem* item = ui->List1->currentItem()) {
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+bool Del::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == ui->List1 &&
+        IsEnterKey(static_cast<QKeyEvent*>(event))) {
+        List1_KeyPress(keyEnter);
+        return true;
+    }
+    // A press on a check box ticks the item without making it current; the user expects the
+    // number of the name just ticked.
+    if (event->type() == QEvent::MouseButtonPress && watched == ui->List1->viewport()) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            if (QListWidgetItem* item = ui->List1->itemAt(press->position().toPoint())) {
+                ui->List1->setCurrentItem(item);
+            }
+        }
+    }
+    return DialogBase::eventFilter(watched, event);
+}
+
+void Del::Command1_Click() {
+    const int n = TickCount();
+    if (!MessageBox::AskYes(this, QStringLiteral("削除の確認"),
+                            QString::number(n) + QStringLiteral("つの選択項目を削除しますか"))) {
+        return;
+    }
+    std::vector<bool> checked(size_t(ui->List1->count()));
+    for (size_t q = 0; q < checked.size(); ++q) {
+        checked[q] = ui->List1->item(int(q))->checkState() == Qt::Checked;
+    }
+    ctx_.book.DeleteChecked(checked);
+    ctx_.main.MarkDirty();
+    accept();
+}
+
+void Del::Command3_Click() {
+    ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
+    ctx_.help.ShowHelpTopic(this, helpTopic);
+}
+
+void Del::Form_Unload() {
+    ctx_.main.RefillMainList();
+    RememberWindow(*this, ctx_.places, WindowSlot::Del);
+    ctx_.main.ClearNumberDisplay();
+}

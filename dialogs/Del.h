@@ -1,0 +1,32 @@
+#pragma once
+
+#include "dialogs/DialogBase.h"
+
+#include <memory>
+
+namespace Ui {
+class Del;
+}
+
+// Removes entries: the user ticks names in a check-box list and deletes them all at once after
+// a confirmation. A list position q stands for slot q + 1.
+class Del : public DialogBase {
+    Q_OBJECT
+public:
+    Del(const DialogContext& ctx, QWidget* parent);
+    ~Del() override;
+
+protected:
+    void Form_Unload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void List1_Click();
+    void List1_KeyPress(int keyAscii);
+    void Command1_Click();
+    void Command3_Click();
+    int TickCount() const;
+
+    std::unique_ptr<Ui::Del> ui;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+
+class QAbstractButton;
+class QChar;
+class QLineEdit;
+class QStringView;
+
+// The three entry fields of the register and change dialogs: name, reading and number.
+// A field's validity is held as its text colour: black valid, red invalid. A field that has not
+// been checked yet keeps the system colour (its palette's text colour never set), which counts
+// as not valid, even where the system colour itself is black.
+
+bool IsReadingChar(QChar c);
+bool IsNumberChar(QChar c);
+
+bool NameIsValid(QStringView text);
+bool ReadingIsValid(QStringView text);
+bool NumberIsValid(QStringView text);
+
+// Recompute one field's colour from its text; run from the field's change event.
+void ValidateName(QLineEdit& field);
+void ValidateReading(QLineEdit& field);
+void ValidateNumber(QLineEdit& field);
+
+// True only when the field's colour has been set to black.
+bool IsBlack(const QLineEdit& field);
+bool AllBlack(const QLineEdit& name, const QLineEdit& reading, const QLineEdit& number);
+
+// Enter in a field never presses a button: it moves on from the name and the reading, and from
+// the number it moves to the commit button when that is enabled, otherwise back to the name.
+// Also keeps the input method on for the name and the reading and off for the number.
+class EntryFields : public QObject {
+public:
+    // The fields must be children of one dialog; the commit button follows the number field in
+    // its tab order. Owned by the dialog.
+    EntryFields(QLineEdit* name, QLineEdit* reading, QLineEdit* number, QAbstractButton* commit);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* name_;
+    QLineEdit* reading_;
+    QLineEdit* number_;
+    QAbstractButton* commit_;
+};

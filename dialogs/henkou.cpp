@@ -1,0 +1,165 @@
+#include "dialogs/henkou.h"
+
+#include "ui_henkou.h"
+
+#include "book/PhoneBook.h"
+#include "dialogs/EntryFields.h"
+#include "dialogs/MainOps.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBox.h"
+#include "platform/Pointers.h"
+#include "storage/AppFolder.h"
+#include "storage/WindowPlacing.h"
+
+#include <QApplication>
+#include <QMenu>
+
+namespace {
+
+constexpr int helpTopic = 13;
+
+void setBackground(QLineEdit* field, const QColor& colour) {
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, colour);
+    field->setPalette(palette);
+}
+
+} // namespace
+
+henkou::henkou(const DialogContext& ctx, QWidget* parent)
+    : DialogBase(ctx, parent), ui(std::make_unique<Ui::henkou>()) {
+    ui->setupUi(this);
+    PrepareWindow(QSize(392, 147));
+    new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1);
+    // Until an entry is picked the fields wear the menu colour of the desktop.
+    const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
+    for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
+        setBackground(field, menu);
+    }
+    SetPointer(ui->List1, Pointer::Select);
+    for (QWidget* button : {ui->Command1, ui->Command2, ui->Command3}) {
+        SetPointer(button, Pointer::Click);
+    }
+    for (QWidget* label : {ui->Label1, ui->Label2, ui->Label3}) {
+        SetPointer(label, Pointer::Hint);
+    }
+
+    // Keys and the mouse move the current row; the mouse selects only after that, and the list
+    // can be given a current row without a selection, so a selection of it arrives alone.
+    connect(ui->List1, &QListWidget::currentRowChanged, this, &henkou::List1_Click);
+    connect(ui->List1, &QListWidget::itemSelectionChanged, this, &henkou::List1_Click);
+    connect(ui->Command1, &QPushButton::clicked, this, &henkou::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &henkou::close);
+    connect(ui->Command3, &QPushButton::clicked, this, &henkou::Command3_Click);
+    connect(ui->Text1, &QLineEdit::textChanged, this, &henkou::Text1_Change);
+    connect(ui->Text2, &QLineEdit::textChanged, this, &henkou::Text2_Change);
+    connect(ui->Text3, &QLineEdit::textChanged, this, &henkou::Text3_Change);
+
+    Form_Load();
+}
+
+henkou::~henkou() = default;
+
+void henkou::Form_Load() {
+    FillList();
+    PlaceAt(WindowSlot::Henkou);
+}
+
+void henkou::Form_Unload() {
+    ctx_.main.RefillMainList();
+    RememberWindow(*this, ctx_.places, WindowSlot::Henkou);
+    ctx_.main.ClearNumberDisplay();
+}
+
+void henkou::FillList() {
+    const PhoneBook& book = ctx_.book;
+    QStringList names;
+    names.reserve(std::max<int>(book.Count(), 0));
+    for (int slot = 1; slot <= book.Count(); ++slot) {
+        names.append(book.Names(slot));
+    }
+    ui->List1->addItems(names);
+}
+
+int henkou::Selected() const {
+    const int row = ui->List1->currentRow();
+    return row >= 0 && ui->List1->item(row)->isSelected() ? row : -1;
+}
+
+void henkou::List1_Click() {
+    const int p = Selected();
+    if (p < 0) {
+        return;
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{ui->Text1, ui->Text2, ui->Text3, ui->Label1,
+                                                            ui->Label2, ui->Label3}) {
+        control->setEnabled(true);
+    }
+    for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
+        setBackground(field, Qt::white);
+    }
+    const PhoneBook& book = ctx_.book;
+    ui->Text1->setText(book.Names(p + 1));
+    ui->Text2->setText(book.Readings(p + 1));
+    ui->Text3->setText(book.Numbers(p + 1));
+    // Texts that did not change ran no validation, but the entry they are compared with did.
+    UpdateCommitButton();
+}
+
+void henkou::Command1_Click() {
+    const int p = Selected();
+    if (p < 0) {
+        return;
+    }
+    const int k = p + 1;
+    const PhoneBook& book = ctx_.book;
+    const QString name = ui->Text1->text();
+    const QString reading = ui->Text2->text();
+    const QString number = ui->Text3->text();
+    const QString arrow = QStringLiteral(" >> ");
+    const QString question = QStringLiteral("名前： ") + book.Names(k) + arrow + name +
+                             QStringLiteral("\r\n") + QStringLiteral("ふりがな： ") + book.Readings(k) +
+                             arrow + reading + QStringLiteral("\r\n") + QStringLiteral("電話番号： ") +
+                             book.Numbers(k) + arrow + number + QStringLiteral("\r\n") +
+                             QStringLiteral("に変更してよろしいですか");
+    if (!MessageBox::AskYes(this, QStringLiteral("変更の確認"), question)) {
+        return;
+    }
+    const int s = ctx_.book.ChangeEntry(k, name, reading, number);
+    ctx_.main.MarkDirty();
+    ui->List1->clear();
+    FillList();
+    ui->List1->setCurrentRow(s - 1);
+}
+
+void henkou::Command3_Click() {
+    ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
+    ctx_.help.ShowHelpTopic(this, helpTopic);
+}
+
+void henkou::Text1_Change() {
+    ValidateName(*ui->Text1);
+    UpdateCommitButton();
+}
+
+void henkou::Text2_Change() {
+    ValidateReading(*ui->Text2);
+    UpdateCommitButton();
+}
+
+void henkou::Text3_Change() {
+    ValidateNumber(*ui->Text3);
+    UpdateCommitButton();
+}
+
+// Only a valid entry that differs from the stored one can be committed.
+void henkou::UpdateCommitButton() {
+    const int p = Selected();
+    bool enable = p >= 0 && AllBlack(*ui->Text1, *ui->Text2, *ui->Text3);
+    if (enable) {
+        const PhoneBook& book = ctx_.book;
+        enable = ui->Text1->text() != book.Names(p + 1) || ui->Text2->text() != book.Readings(p + 1) ||
+                 ui->Text3->text() != book.Numbers(p + 1);
+    }
+    ui->Command1->setEnabled(enable);
+}

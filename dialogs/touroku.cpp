@@ -1,0 +1,112 @@
+#include "dialogs/touroku.h"
+
+#include "ui_touroku.h"
+
+#include "book/PhoneBook.h"
+#include "dialogs/EntryFields.h"
+#include "dialogs/MainOps.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBox.h"
+#include "platform/Pointers.h"
+#include "storage/AppFolder.h"
+#include "storage/WindowPlacing.h"
+
+namespace {
+
+constexpr int helpTopic = 11;
+const QString fullText = QStringLiteral("登録不可");
+
+} // namespace
+
+touroku::touroku(const DialogContext& ctx, QWidget* parent)
+    : DialogBase(ctx, parent), ui(std::make_unique<Ui::touroku>()) {
+    ui->setupUi(this);
+    PrepareWindow(QSize(318, 105));
+    new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1);
+    commitTip_ = ui->Command1->toolTip();
+    for (QWidget* button : {ui->Command1, ui->Command2, ui->Command3}) {
+        SetPointer(button, Pointer::Click);
+    }
+    for (QWidget* label : {ui->Label1, ui->Label2, ui->Label3}) {
+        SetPointer(label, Pointer::Hint);
+    }
+
+    connect(ui->Command1, &QPushButton::clicked, this, &touroku::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &touroku::close);
+    connect(ui->Command3, &QPushButton::clicked, this, &touroku::Command3_Click);
+    connect(ui->Text1, &QLineEdit::textChanged, this, &touroku::Text1_Change);
+    connect(ui->Text2, &QLineEdit::textChanged, this, &touroku::Text2_Change);
+    connect(ui->Text3, &QLineEdit::textChanged, this, &touroku::Text3_Change);
+
+    Form_Load();
+}
+
+touroku::~touroku() = default;
+
+void touroku::Form_Load() {
+    ShowRoom();
+    PlaceAt(WindowSlot::Touroku);
+}
+
+void touroku::Form_Unload() {
+    ctx_.main.RefillMainList();
+    RememberWindow(*this, ctx_.places, WindowSlot::Touroku);
+    ctx_.main.ClearNumberDisplay();
+}
+
+void touroku::Command1_Click() {
+    const QString name = ui->Text1->text();
+    const QString reading = ui->Text2->text();
+    const QString number = ui->Text3->text();
+    // The dialog stays open, so the book can fill up while it is showing.
+    if (BookIsFull() || !ctx_.book.InsertOrdered(name, reading, number)) {
+        MessageBox::Inform(this, fullText,
+                           QStringLiteral("最大登録数に達しているため、これ以上登録できません"));
+        ShowRoom();
+        return;
+    }
+    MessageBox::Inform(this, QStringLiteral("登録の確認"),
+                       QStringLiteral("名前：　") + name + QStringLiteral("\r\nふりがな：　") + reading +
+                           QStringLiteral("\r\n電話番号：　") + number + QStringLiteral("   を登録しました"));
+    ui->Text1->setText(QString());
+    ui->Text2->setText(QString());
+    ui->Text3->setText(QString());
+    ctx_.main.MarkDirty();
+    ShowRoom();
+    // Ready for the next entry.
+    ui->Text1->setFocus(Qt::OtherFocusReason);
+}
+
+void touroku::Command3_Click() {
+    ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
+    ctx_.help.ShowHelpTopic(this, helpTopic);
+}
+
+void touroku::Text1_Change() {
+    ValidateName(*ui->Text1);
+    UpdateCommitButton();
+}
+
+void touroku::Text2_Change() {
+    ValidateReading(*ui->Text2);
+    UpdateCommitButton();
+}
+
+void touroku::Text3_Change() {
+    ValidateNumber(*ui->Text3);
+    UpdateCommitButton();
+}
+
+void touroku::UpdateCommitButton() {
+    ui->Command1->setEnabled(AllBlack(*ui->Text1, *ui->Text2, *ui->Text3) && !BookIsFull());
+}
+
+bool touroku::BookIsFull() const {
+    return ctx_.book.Count() >= ctx_.book.Capacity();
+}
+
+// A full book keeps the commit button disabled; its tooltip says why.
+void touroku::ShowRoom() {
+    ui->Command1->setToolTip(BookIsFull() ? fullText : commitTip_);
+    UpdateCommitButton();
+}

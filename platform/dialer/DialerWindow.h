@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <utility>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// Stands in for the phone dialer accessory that this platform lacks. It answers to the same
+// conversation: Alt+N focuses the number, Alt+D dials it, Alt+Shift+N focuses the name of the
+// call just started. Dialling hands "tel:" + number to whatever softphone the desktop has.
+//
+// When reportPath is not empty, the field contents and the calls are written there after every
+// change, so that other programs' tests can see what arrived.
+class DialerWindow : public QWidget {
+    Q_OBJECT
+public:
+    DialerWindow(const QString& reportPath, bool handOff, QWidget* parent = nullptr);
+    ~DialerWindow() override;
+
+    // The report's text: "number=...", "name=..." and one "call=<number>\t<name>" per call.
+    QString ReportText() const;
+
+private:
+    void Dial_Click();
+    void Name_Change();
+    void WriteReport() const;
+
+    QLineEdit* number_;
+    QLineEdit* name_;
+    QPushButton* dial_;
+    QLabel* status_;
+    QListWidget* calls_;
+    std::vector<std::pair<QString, QString>> callLog_; // number, name
+    QString reportPath_;
+    bool handOff_;
+};

@@ -1,0 +1,442 @@
+// The delete dialog, driven through its real controls on the offscreen platform.
+#include "book/PhoneBook.h"
+#include "dialogs/Del.h"
+#include "dialogs/MainOps.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBox.h"
+#include "platform/Pointers.h"
+#include "storage/AppFolder.h"
+#include "storage/Settings.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+struct FakeMain : MainOps {
+    int dirty = 0;
+    int refills = 0;
+    int clears = 0;
+    void MarkDirty() override { ++dirty; }
+    void RefillMainList() override { ++refills; }
+    void ClearNumberDisplay() override { ++clears; }
+};
+
+struct Entry {
+    const char* name;
+    const char* reading;
+    const char* number;
+};
+const Entry five[] = {{"青木", "あおき", "03-1111-0001"},
+                      {"井上", "いのうえ", "03-1111-0002"},
+                      {"上田", "うえだ", "03-1111-0003"},
+                      {"江藤", "えとう", "03-1111-0004"},
+                      {"大野", "おおの", "03-1111-0005"}};
+
+// A book of five entries in a book of 100 slots, and the dialog opened over a stand-in main window.
+struct Fixture {
+    PhoneBook book;
+    WindowPlaces places;
+    FakeMain main;
+    HelpViewer help;
+    QWidget owner;
+    DialogContext ctx{book, places, main, help};
+    std::unique_ptr<Del> dlg;
+
+    Fixture() {
+        book.SetWhole(100, 5);
+        for (int i = 0; i < 5; ++i) {
+            book.SetEntry(i + 1, QString::fromUtf8(five[i].name), QString::fromUtf8(five[i].reading),
+                          QString::fromUtf8(five[i].number));
+        }
+        owner.resize(400, 300);
+    }
+    bool open() {
+        dlg = std::make_unique<Del>(ctx, &owner);
+        dlg->show();
+        return QTest::qWaitForWindowActive(dlg.get());
+    }
+    QListWidget* list() const { return dlg->findChild<QListWidget*>("List1"); }
+    QLabel* label(const char* name) const { return dlg->findChild<QLabel*>(name); }
+    QPushButton* button(const char* name) const { return dlg->findChild<QPushButton*>(name); }
+    QString number(int row) const { return QString::fromUtf8(five[row].number); }
+
+    QList<int> ticked() const {
+        QList<int> rows;
+        for (int q = 0; q < list()->count(); ++q) {
+            if (list()->item(q)->checkState() == Qt::Checked) {
+                rows << q;
+            }
+        }
+        return rows;
+    }
+    void moveTo(int row) {
+        list()->setFocus(Qt::TabFocusReason);
+        while (list()->currentRow() < row) {
+            QTest::keyClick(list(), Qt::Key_Down);
+        }
+        while (list()->currentRow() > row) {
+            QTest::keyClick(list(), Qt::Key_Up);
+        }
+    }
+    // Clicks the item's check box with the mouse, where the style draws it.
+    void clickCheckBox(int row) {
+        QStyleOptionViewItem opt;
+        opt.initFrom(list());
+        opt.rect = list()->visualItemRect(list()->item(row));
+        opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        opt.text = list()->item(row)->text();
+        const QRect box =
+            list()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, box.center());
+    }
+    void toggle(const QString& how, int row) {
+        if (how == u"mouse"_qs) {
+            clickCheckBox(row);
+            return;
+        }
+        moveTo(row);
+        QTest::keyClick(list(), how == u"space"_qs ? Qt::Key_Space : Qt::Key_Return);
+    }
+};
+
+bool sameCursor(const QCursor& a, const QCursor& b) {
+    if (a.shape() != b.shape()) {
+        return false;
+    }
+    return a.shape() != Qt::BitmapCursor || a.pixmap().toImage() == b.pixmap().toImage();
+}
+
+} // namespace
+
+class TestDel : public QObject {
+    Q_OBJECT
+private slots:
+    void formTexts_data();
+    void formTexts();
+    void pointers();
+    void load();
+    void enterWithoutCurrentItem();
+    void tickCount_data();
+    void tickCount();
+    void numberFollowsCurrentItem();
+    void enterTogglesCurrentTick();
+    void deleteTicked_data();
+    void deleteTicked();
+    void answeringNoKeepsEverything();
+    void closing_data();
+    void closing();
+    void opensAtItsSavedPlace();
+    void accessKeyAndTabOrder();
+    void help();
+};
+
+void TestDel::formTexts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("Label4") << "Label4" << u"登録リスト(&L)"_qs << QString();
+    QTest::newRow("Label1") << "Label1" << u"電話番号：\u3000"_qs << u"リストから選択された電話番号を表示"_qs;
+    QTest::newRow("Label2") << "Label2" << QString() << QString();
+    QTest::newRow("Label3") << "Label3" << u"選択項目無し"_qs << u"チェックされた数を表示"_qs;
+    QTest::newRow("Command1") << "Command1" << u"削除(&D)"_qs << u"選択した項目を削除"_qs;
+    QTest::newRow("Command2") << "Command2" << u"閉じる(&C)"_qs << u"削除画面を閉じます"_qs;
+    QTest::newRow("Command3") << "Command3" << u"ヘルプ(&H)"_qs << u"削除画面の説明"_qs;
+}
+
+void TestDel::formTexts() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    Fixture f;
+    QVERIFY(f.open());
+    QCOMPARE(f.dlg->windowTitle(), u"リストから削除"_qs);
+    QCOMPARE(f.dlg->size(), QSize(3465, 3090) / 15);
+    QWidget* w = f.dlg->findChild<QWidget*>(name);
+    QVERIFY(w);
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        QCOMPARE(l->text(), text);
+    } else {
+        QCOMPARE(qobject_cast<QPushButton*>(w)->text(), text);
+    }
+    QCOMPARE(w->toolTip(), tip);
+}
+
+void TestDel::pointers() {
+    Fixture f;
+    QVERIFY(f.open());
+    const std::pair<const char*, Pointer> expected[] = {
+        {"List1", Pointer::Select},   {"Command1", Pointer::Click}, {"Command2", Pointer::Click},
+        {"Command3", Pointer::Click}, {"Label1", Pointer::Hint},    {"Label3", Pointer::Hint}};
+    for (const auto& [name, kind] : expected) {
+        QVERIFY2(sameCursor(f.dlg->findChild<QWidget*>(name)->cursor(), PointerCursor(kind)), name);
+    }
+    QVERIFY(!f.label("Label2")->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!f.label("Label4")->testAttribute(Qt::WA_SetCursor));
+}
+
+// Only the names of slots 1..Count are listed, whatever the slots above hold.
+void TestDel::load() {
+    Fixture f;
+    f.book.SetEntry(6, u"削除済み"_qs, u"さくじょずみ"_qs, u"000"_qs);
+    QVERIFY(f.open());
+    QCOMPARE(f.list()->count(), 5);
+    for (int q = 0; q < 5; ++q) {
+        QCOMPARE(f.list()->item(q)->text(), QString::fromUtf8(five[q].name));
+        QVERIFY(f.list()->item(q)->flags() & Qt::ItemIsUserCheckable);
+    }
+    QVERIFY(f.ticked().isEmpty());
+    QVERIFY(!f.button("Command1")->isEnabled());
+    QCOMPARE(f.label("Label2")->text(), QString());
+    QCOMPARE(f.label("Label3")->text(), u"選択項目無し"_qs);
+    // The list holds the focus, yet no name counts as chosen.
+    QCOMPARE(QApplication::focusWidget(), f.list());
+    QCOMPARE(f.list()->currentRow(), -1);
+}
+
+// Before any name has been clicked or moved to, Enter has nothing to tick, even after the list
+// has been left and entered again.
+void TestDel::enterWithoutCurrentItem() {
+    Fixture f;
+    QVERIFY(f.open());
+    QTest::keyClick(f.list(), Qt::Key_Tab);
+    QTest::keyClick(f.list(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), f.list());
+    QTest::keyClick(f.list(), Qt::Key_Return);
+    QTest::keyClick(f.list(), Qt::Key_Enter);
+    QVERIFY(f.ticked().isEmpty());
+    QCOMPARE(f.list()->currentRow(), -1);
+    QCOMPARE(f.label("Label3")->text(), u"選択項目無し"_qs);
+    QVERIFY(f.dlg->isVisible());
+    QCOMPARE(f.main.refills, 0);
+}
+
+void TestDel::tickCount_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mouse on the check box") << u"mouse"_qs;
+    QTest::newRow("Space") << u"space"_qs;
+    QTest::newRow("Enter") << u"enter"_qs;
+}
+
+void TestDel::tickCount() {
+    QFETCH(QString, how);
+    Fixture f;
+    QVERIFY(f.open());
+    f.toggle(how, 0);
+    QCOMPARE(f.ticked(), QList<int>({0}));
+    QCOMPARE(f.label("Label3")->text(), u"1つの項目を選択"_qs);
+    QVERIFY(f.button("Command1")->isEnabled());
+    f.toggle(how, 2);
+    f.toggle(how, 4);
+    QCOMPARE(f.ticked(), QList<int>({0, 2, 4}));
+    QCOMPARE(f.label("Label3")->text(), u"3つの項目を選択"_qs);
+    QVERIFY(f.button("Command1")->isEnabled());
+
+    f.toggle(how, 2);
+    QCOMPARE(f.label("Label3")->text(), u"2つの項目を選択"_qs);
+    f.toggle(how, 0);
+    f.toggle(how, 4);
+    QVERIFY(f.ticked().isEmpty());
+    QCOMPARE(f.label("Label3")->text(), u"選択項目無し"_qs);
+    QVERIFY(!f.button("Command1")->isEnabled());
+}
+
+void TestDel::numberFollowsCurrentItem() {
+    Fixture f;
+    QVERIFY(f.open());
+    QWidget* list = f.list();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(f.label("Label2")->text(), f.number(0));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(f.label("Label2")->text(), f.number(1));
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(f.label("Label2")->text(), f.number(4));
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(f.label("Label2")->text(), f.number(3));
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(f.label("Label2")->text(), f.number(0));
+
+    // A mouse click on a name, and ticking another name, make that one current.
+    QTest::mouseClick(f.list()->viewport(), Qt::LeftButton, {},
+                      f.list()->visualItemRect(f.list()->item(2)).center());
+    QCOMPARE(f.label("Label2")->text(), f.number(2));
+    f.clickCheckBox(3);
+    QCOMPARE(f.label("Label2")->text(), f.number(3));
+    QCOMPARE(f.ticked(), QList<int>({3}));
+}
+
+void TestDel::enterTogglesCurrentTick() {
+    Fixture f;
+    QVERIFY(f.open());
+    f.moveTo(1);
+    QTest::keyClick(f.list(), Qt::Key_Return);
+    QCOMPARE(f.ticked(), QList<int>({1}));
+    QCOMPARE(f.label("Label3")->text(), u"1つの項目を選択"_qs);
+    QTest::keyClick(f.list(), Qt::Key_Enter); // the keypad key
+    QVERIFY(f.ticked().isEmpty());
+    QCOMPARE(f.label("Label3")->text(), u"選択項目無し"_qs);
+    QCOMPARE(f.label("Label2")->text(), f.number(1));
+    // Enter in the list never reaches a button.
+    QVERIFY(f.dlg->isVisible());
+    QCOMPARE(f.main.dirty, 0);
+}
+
+void TestDel::deleteTicked_data() {
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QList<int>>("kept");
+    QTest::newRow("every entry") << QList<int>{0, 1, 2, 3, 4} << QList<int>{};
+    QTest::newRow("every second") << QList<int>{0, 2, 4} << QList<int>{1, 3};
+    QTest::newRow("the first") << QList<int>{0} << QList<int>{1, 2, 3, 4};
+    QTest::newRow("the last") << QList<int>{4} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("the middle three") << QList<int>{1, 2, 3} << QList<int>{0, 4};
+}
+
+void TestDel::deleteTicked() {
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<int>, kept);
+    Fixture f;
+    QVERIFY(f.open());
+    for (int q : rows) {
+        f.clickCheckBox(q);
+    }
+    MessageBox::Recorder rec;
+    QTest::mouseClick(f.button("Command1"), Qt::LeftButton);
+
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(rec.calls[0].title, u"削除の確認"_qs);
+    QCOMPARE(rec.calls[0].text, QString::number(rows.size()) + u"つの選択項目を削除しますか"_qs);
+    QCOMPARE(rec.calls[0].icon, MessageBox::Icon::Question);
+    QCOMPARE(rec.calls[0].buttons, MessageBox::Buttons::YesNo);
+
+    QCOMPARE(int(f.book.Count()), kept.size());
+    QCOMPARE(int(f.book.Capacity()), 100);
+    for (int slot = 1; slot <= kept.size(); ++slot) {
+        const Entry& e = five[kept[slot - 1]];
+        QCOMPARE(f.book.Names(slot), QString::fromUtf8(e.name));
+        QCOMPARE(f.book.Readings(slot), QString::fromUtf8(e.reading));
+        QCOMPARE(f.book.Numbers(slot), QString::fromUtf8(e.number));
+    }
+    QCOMPARE(f.main.dirty, 1);
+    QCOMPARE(f.main.refills, 1);
+    QCOMPARE(f.main.clears, 1);
+    QVERIFY(!f.dlg->isVisible());
+}
+
+void TestDel::answeringNoKeepsEverything() {
+    Fixture f;
+    QVERIFY(f.open());
+    f.clickCheckBox(1);
+    f.clickCheckBox(3);
+    MessageBox::Recorder rec;
+    rec.Answer(MessageBox::Answer::No);
+    QTest::mouseClick(f.button("Command1"), Qt::LeftButton);
+
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(rec.calls[0].text, u"2つの選択項目を削除しますか"_qs);
+    QCOMPARE(int(f.book.Count()), 5);
+    QCOMPARE(f.book.Names(2), u"井上"_qs);
+    QCOMPARE(f.ticked(), QList<int>({1, 3}));
+    QCOMPARE(f.label("Label3")->text(), u"2つの項目を選択"_qs);
+    QVERIFY(f.button("Command1")->isEnabled());
+    QVERIFY(f.dlg->isVisible());
+    QCOMPARE(f.main.dirty, 0);
+    QCOMPARE(f.main.refills, 0);
+    QCOMPARE(f.main.clears, 0);
+
+    // Asked again, Yes goes ahead with the same ticks.
+    QTest::mouseClick(f.button("Command1"), Qt::LeftButton);
+    QCOMPARE(int(f.book.Count()), 3);
+    QCOMPARE(f.book.Names(2), u"上田"_qs);
+    QVERIFY(!f.dlg->isVisible());
+}
+
+void TestDel::closing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Command2") << u"Command2"_qs;
+    QTest::newRow("Alt+C") << u"Alt+C"_qs;
+    QTest::newRow("Esc") << u"Esc"_qs;
+    QTest::newRow("close box") << u"close box"_qs;
+}
+
+void TestDel::closing() {
+    QFETCH(QString, how);
+    Fixture f;
+    QVERIFY(f.open());
+    f.clickCheckBox(0);
+    f.dlg->move(f.dlg->pos() + QPoint(7, 11));
+    const QPoint at = f.dlg->pos();
+    MessageBox::Recorder rec;
+    if (how == u"Command2"_qs) {
+        QTest::mouseClick(f.button("Command2"), Qt::LeftButton);
+    } else if (how == u"Alt+C"_qs) {
+        QTest::keyClick(f.list(), Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!f.dlg->isVisible()); // an access key presses its button a moment later
+    } else if (how == u"Esc"_qs) {
+        QTest::keyClick(f.list(), Qt::Key_Escape);
+    } else {
+        f.dlg->close();
+    }
+    QVERIFY(!f.dlg->isVisible());
+    QVERIFY(rec.calls.empty());
+    QCOMPARE(int(f.book.Count()), 5);
+    QCOMPARE(f.main.dirty, 0);
+    QCOMPARE(f.main.refills, 1);
+    QCOMPARE(f.main.clears, 1);
+    QCOMPARE(f.places.Top(WindowSlot::Del).Twips(), std::optional<double>(at.y() * 15));
+    QCOMPARE(f.places.Left(WindowSlot::Del).Twips(), std::optional<double>(at.x() * 15));
+    for (WindowSlot other :
+         {WindowSlot::Main, WindowSlot::Touroku, WindowSlot::Henkou, WindowSlot::Maxhenkou}) {
+        QVERIFY(!f.places.Top(other).Twips());
+    }
+    f.dlg.reset();
+    QCOMPARE(f.main.refills, 1);
+}
+
+void TestDel::opensAtItsSavedPlace() {
+    Fixture f;
+    for (int s = 0; s < WindowPlaces::SlotCount; ++s) {
+        f.places.top[size_t(s)].text = QString::number(300 + 150 * s);
+        f.places.left[size_t(s)].text = QString::number(600 + 150 * s);
+    }
+    f.places.Top(WindowSlot::Del).text = u"1500"_qs;
+    f.places.Left(WindowSlot::Del).text = u"3000"_qs;
+    QVERIFY(f.open());
+    QCOMPARE(f.dlg->pos(), QPoint(200, 100));
+}
+
+void TestDel::accessKeyAndTabOrder() {
+    Fixture f;
+    QVERIFY(f.open());
+    f.button("Command3")->setFocus();
+    QTest::keyClick(f.dlg.get(), Qt::Key_L, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), f.list());
+
+    // The disabled delete button is passed over until a name is ticked.
+    QTest::keyClick(f.list(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.button("Command2"));
+    f.list()->setFocus();
+    QTest::keyClick(f.list(), Qt::Key_Down);
+    QTest::keyClick(f.list(), Qt::Key_Space);
+    const char* chain[] = {"Command1", "Command2", "Command3", "List1"};
+    for (const char* name : chain) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(name));
+    }
+}
+
+void TestDel::help() {
+    Fixture f;
+    QVERIFY(f.open());
+    f.help.SetHelpFile(QString());
+    QTest::mouseClick(f.button("Command3"), Qt::LeftButton);
+    QCOMPARE(f.help.HelpFile(), AppFolder() + u"PELNOVA210HELP.hlp"_qs);
+    QVERIFY(f.dlg->isVisible());
+}
+
+QTEST_MAIN(TestDel)
+#include "test_del.moc"

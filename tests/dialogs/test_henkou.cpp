@@ -1,0 +1,556 @@
+#include "book/PhoneBook.h"
+#include "dialogs/DialogContext.h"
+#include "dialogs/MainOps.h"
+#include "dialogs/henkou.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBox.h"
+#include "platform/Pointers.h"
+#include "storage/AppFolder.h"
+#include "storage/Settings.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace {
+
+const QColor black(0, 0, 0);
+const QColor red(255, 0, 0);
+
+struct FakeMain : MainOps {
+    int dirty = 0;
+    int refills = 0;
+    int clears = 0;
+    void MarkDirty() override { ++dirty; }
+    void RefillMainList() override { ++refills; }
+    void ClearNumberDisplay() override { ++clears; }
+};
+
+struct Entry {
+    QString name, reading, number;
+};
+
+struct Fixture {
+    PhoneBook book;
+    WindowPlaces places;
+    FakeMain main;
+    HelpViewer help;
+    DialogContext ctx{book, places, main, help};
+
+    explicit Fixture(const std::vector<Entry>& entries, int16_t capacity = 10) {
+        book.SetWhole(capacity, int16_t(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            book.SetEntry(int(i + 1), entries[i].name, entries[i].reading, entries[i].number);
+        }
+    }
+    Fixture()
+        : Fixture({{u"阿部"_qs, u"あべ"_qs, u"03-1111"_qs},
+                   {u"加藤"_qs, u"かとう"_qs, u"03-2222"_qs},
+                   {u"佐藤"_qs, u"さとう"_qs, u"03-3333"_qs},
+                   {u"Yamada"_qs, u"やまだ"_qs, u"03-4444"_qs}}) {}
+};
+
+QString focusName() {
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+QColor textColour(const QLineEdit* field) {
+    return field->palette().color(QPalette::Active, QPalette::Text);
+}
+
+QStringList entries(const PhoneBook& book) {
+    QStringList out;
+    for (int slot = 1; slot <= book.Count(); ++slot) {
+        out << book.Names(slot) + u'/' + book.Readings(slot) + u'/' + book.Numbers(slot);
+    }
+    return out;
+}
+
+QStringList listed(const QListWidget* list) {
+    QStringList out;
+    for (int row = 0; row < list->count(); ++row) {
+        out << list->item(row)->text();
+    }
+    return out;
+}
+
+// Replaces a field's text as a user would: select all, then type (Japanese through the input
+// method).
+void retype(QLineEdit* field, const QString& text) {
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+}
+
+// The page a viewer shows for a help request, whatever the help file holds.
+QString shownPage(const HelpViewer& viewer) {
+    auto* text = viewer.Window() ? viewer.Window()->findChild<QTextBrowser*>("helpText") : nullptr;
+    return text ? text->toPlainText() : QString();
+}
+
+} // namespace
+
+class TestHenkou : public QObject {
+    Q_OBJECT
+private slots:
+    void form_data();
+    void form();
+    void startState();
+    void tabOrderAndPointers();
+
+    void pick_data();
+    void pick();
+    void focusWithoutSelectionLoadsNothing();
+    void katakanaReadingIsRed();
+    void commitNeedsADifference_data();
+    void commitNeedsADifference();
+    void typingOldTextBackDisablesCommit();
+
+    void changedReadingMovesAndStaysSelected();
+    void answerNoChangesNothing();
+    void onlyEntryOfOneEntryBook();
+    void keyboardCommit();
+
+    void closing_data();
+    void closing();
+    void help();
+
+private:
+    std::unique_ptr<henkou> open(Fixture& f) {
+        auto dlg = std::make_unique<henkou>(f.ctx, nullptr);
+        dlg->show();
+        dlg->activateWindow();
+        if (!QTest::qWaitForWindowActive(dlg.get())) {
+            return nullptr;
+        }
+        return dlg;
+    }
+    template <typename T = QWidget> static T* child(QWidget* dlg, const char* name) {
+        return dlg->findChild<T*>(QString::fromLatin1(name));
+    }
+    static QListWidget* list(QWidget* dlg) { return child<QListWidget>(dlg, "List1"); }
+    static QLineEdit* text(QWidget* dlg, int n) {
+        return child<QLineEdit>(dlg, n == 1 ? "Text1" : n == 2 ? "Text2" : "Text3");
+    }
+    static void clickRow(QWidget* dlg, int row) {
+        QListWidget* l = list(dlg);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
+    }
+};
+
+void TestHenkou::form_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tooltip");
+
+    const QString numberTip = u"半角数字と\"-\"(ハイフン)で入力(32文字まで)"_qs;
+    QTest::newRow("Label5") << u"Label5"_qs << QRect(8, 8, 73, 17) << u"登録リスト(&L)"_qs << QString();
+    QTest::newRow("List1") << u"List1"_qs << QRect(8, 24, 137, 112) << QString() << QString();
+    QTest::newRow("Label1") << u"Label1"_qs << QRect(152, 16, 49, 17) << u"名前(&N)"_qs
+                            << u"名前を入力(64文字まで)"_qs;
+    QTest::newRow("Text1") << u"Text1"_qs << QRect(152, 32, 153, 18) << QString() << QString();
+    QTest::newRow("Label2") << u"Label2"_qs << QRect(152, 56, 73, 17) << u"ふりがな(&F)"_qs
+                            << u"全角ひらがなで入力(64文字まで)"_qs;
+    QTest::newRow("Text2") << u"Text2"_qs << QRect(152, 72, 153, 18) << QString() << QString();
+    QTest::newRow("Label3") << u"Label3"_qs << QRect(152, 96, 81, 17) << u"電話番号(&D)"_qs << numberTip;
+    QTest::newRow("Text3") << u"Text3"_qs << QRect(152, 112, 153, 18) << QString() << QString();
+    QTest::newRow("Command1") << u"Command1"_qs << QRect(320, 24, 65, 25) << u"登録(&T)"_qs
+                              << u"テキストボックスの内容に変更"_qs;
+    QTest::newRow("Command2") << u"Command2"_qs << QRect(320, 64, 65, 25) << u"閉じる(&C)"_qs
+                              << u"登録内容変更画面を閉じる"_qs;
+    QTest::newRow("Command3") << u"Command3"_qs << QRect(320, 104, 65, 25) << u"ヘルプ(&H)"_qs
+                              << u"登録内容変更画面の説明"_qs;
+}
+
+void TestHenkou::form() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, tooltip);
+
+    Fixture f;
+    henkou dlg(f.ctx, nullptr);
+    QCOMPARE(dlg.windowTitle(), u"登録内容の変更"_qs);
+    QCOMPARE(dlg.size(), QSize(392, 147));
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QVERIFY(!(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    auto* control = dlg.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->property("text").toString(), text);
+    QCOMPARE(control->toolTip(), tooltip);
+}
+
+void TestHenkou::startState() {
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    QCOMPARE(listed(list(dlg.get())), (QStringList{u"阿部"_qs, u"加藤"_qs, u"佐藤"_qs, u"Yamada"_qs}));
+    QVERIFY(list(dlg.get())->selectedItems().isEmpty());
+
+    const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
+    for (int n = 1; n <= 3; ++n) {
+        QLineEdit* field = text(dlg.get(), n);
+        QVERIFY(!field->isEnabled());
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(field->palette().color(QPalette::Active, QPalette::Base), menu);
+        QVERIFY(!field->palette().isBrushSet(QPalette::Active, QPalette::Text));
+        QCOMPARE(field->maxLength(), n == 3 ? 32 : 64);
+    }
+    for (const char* name : {"Label1", "Label2", "Label3"}) {
+        QVERIFY2(!child(dlg.get(), name)->isEnabled(), name);
+    }
+    QVERIFY(child(dlg.get(), "Label5")->isEnabled());
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+}
+
+void TestHenkou::tabOrderAndPointers() {
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    const QStringList expected{u"Label5"_qs,   u"List1"_qs,    u"Label1"_qs,  u"Text1"_qs,
+                               u"Label2"_qs,   u"Text2"_qs,    u"Label3"_qs,  u"Text3"_qs,
+                               u"Command1"_qs, u"Command2"_qs, u"Command3"_qs};
+    QStringList chain;
+    QWidget* w = child(dlg.get(), "Label5");
+    do {
+        if (expected.contains(w->objectName())) {
+            chain << w->objectName();
+        }
+        w = w->nextInFocusChain();
+    } while (w != child(dlg.get(), "Label5") && chain.size() < 20);
+    QCOMPARE(chain, expected);
+    QCOMPARE(child<QLabel>(dlg.get(), "Label5")->buddy(), child(dlg.get(), "List1"));
+    QCOMPARE(child<QLabel>(dlg.get(), "Label1")->buddy(), child(dlg.get(), "Text1"));
+    QCOMPARE(child<QLabel>(dlg.get(), "Label2")->buddy(), child(dlg.get(), "Text2"));
+    QCOMPARE(child<QLabel>(dlg.get(), "Label3")->buddy(), child(dlg.get(), "Text3"));
+
+    QCOMPARE(list(dlg.get())->cursor().shape(), PointerCursor(Pointer::Select).shape());
+    for (const char* name : {"Command1", "Command2", "Command3"}) {
+        QVERIFY2(child(dlg.get(), name)->testAttribute(Qt::WA_SetCursor), name);
+        QCOMPARE(child(dlg.get(), name)->cursor().shape(), PointerCursor(Pointer::Click).shape());
+    }
+    for (const char* name : {"Label1", "Label2", "Label3"}) {
+        QVERIFY2(child(dlg.get(), name)->testAttribute(Qt::WA_SetCursor), name);
+        QCOMPARE(child(dlg.get(), name)->cursor().shape(), PointerCursor(Pointer::Hint).shape());
+    }
+    QVERIFY(!child(dlg.get(), "Label5")->testAttribute(Qt::WA_SetCursor)); // no tooltip
+
+    // Alt+L reaches the list, and with an entry picked Alt+N/F/D reach the fields.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+    QCOMPARE(focusName(), u"List1"_qs);
+    clickRow(dlg.get(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(focusName(), u"Text3"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(focusName(), u"Text2"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(focusName(), u"Text1"_qs);
+}
+
+void TestHenkou::pick_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("row");
+    QTest::newRow("mouse") << u"mouse"_qs << 2;
+    QTest::newRow("mouse on the last") << u"mouse"_qs << 3;
+    QTest::newRow("arrow keys") << u"down"_qs << 1;
+    QTest::newRow("end key") << u"end"_qs << 3;
+    QTest::newRow("space on the focused item") << u"space"_qs << 0;
+}
+
+// However the selection arrives, the fields load that entry, valid and not yet committable.
+void TestHenkou::pick() {
+    QFETCH(QString, how);
+    QFETCH(int, row);
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    QListWidget* l = list(dlg.get());
+    if (how == u"mouse") {
+        clickRow(dlg.get(), row);
+    } else {
+        l->setFocus(Qt::TabFocusReason);
+        const Qt::Key key = how == u"down" ? Qt::Key_Down : how == u"end" ? Qt::Key_End : Qt::Key_Space;
+        for (int i = 0; i < std::max(row, 1); ++i) {
+            QTest::keyClick(l, key);
+        }
+    }
+    QCOMPARE(l->currentRow(), row);
+    QVERIFY(l->item(row)->isSelected());
+
+    QCOMPARE(text(dlg.get(), 1)->text(), f.book.Names(row + 1));
+    QCOMPARE(text(dlg.get(), 2)->text(), f.book.Readings(row + 1));
+    QCOMPARE(text(dlg.get(), 3)->text(), f.book.Numbers(row + 1));
+    for (int n = 1; n <= 3; ++n) {
+        QLineEdit* field = text(dlg.get(), n);
+        QVERIFY(field->isEnabled());
+        QCOMPARE(textColour(field), black);
+        QCOMPARE(field->palette().color(QPalette::Active, QPalette::Base), QColor(255, 255, 255));
+    }
+    for (const char* name : {"Label1", "Label2", "Label3"}) {
+        QVERIFY2(child(dlg.get(), name)->isEnabled(), name);
+    }
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+}
+
+// The list takes the focus with a current item but nothing selected: nothing is loaded.
+void TestHenkou::focusWithoutSelectionLoadsNothing() {
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+    QCOMPARE(focusName(), u"List1"_qs);
+    QVERIFY(list(dlg.get())->selectedItems().isEmpty());
+    for (int n = 1; n <= 3; ++n) {
+        QVERIFY(!text(dlg.get(), n)->isEnabled());
+        QVERIFY(text(dlg.get(), n)->text().isEmpty());
+    }
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+}
+
+void TestHenkou::katakanaReadingIsRed() {
+    Fixture f({{u"田中"_qs, u"タナカ"_qs, u"03-5555"_qs}, {u"山田"_qs, u"やまだ"_qs, u"03-4444"_qs}});
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    clickRow(dlg.get(), 0);
+    QCOMPARE(text(dlg.get(), 2)->text(), u"タナカ"_qs);
+    QCOMPARE(textColour(text(dlg.get(), 1)), black);
+    QCOMPARE(textColour(text(dlg.get(), 2)), red);
+    QCOMPARE(textColour(text(dlg.get(), 3)), black);
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+
+    retype(text(dlg.get(), 2), u"たなか"_qs);
+    QCOMPARE(textColour(text(dlg.get(), 2)), black);
+    QVERIFY(child(dlg.get(), "Command1")->isEnabled());
+
+    // Picking a valid entry after the red one shows black again.
+    clickRow(dlg.get(), 1);
+    QCOMPARE(textColour(text(dlg.get(), 2)), black);
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+}
+
+void TestHenkou::commitNeedsADifference_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("enabled");
+    // Entry 4 holds Yamada / やまだ / 03-4444.
+    QTest::newRow("new name") << 1 << u"山田"_qs << true;
+    QTest::newRow("name in other case") << 1 << u"yamada"_qs << true;
+    QTest::newRow("name with a trailing space") << 1 << u"Yamada "_qs << true;
+    QTest::newRow("new reading") << 2 << u"やまた"_qs << true;
+    QTest::newRow("new number") << 3 << u"03-4445"_qs << true;
+    QTest::newRow("same name") << 1 << u"Yamada"_qs << false;
+    QTest::newRow("same number") << 3 << u"03-4444"_qs << false;
+    QTest::newRow("invalid reading") << 2 << u"ヤマダ"_qs << false;
+    QTest::newRow("empty name") << 1 << QString() << false;
+    QTest::newRow("invalid number") << 3 << u"03 4444"_qs << false;
+}
+
+void TestHenkou::commitNeedsADifference() {
+    QFETCH(int, field);
+    QFETCH(QString, value);
+    QFETCH(bool, enabled);
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    clickRow(dlg.get(), 3);
+    text(dlg.get(), field)->setText(value);
+    QCOMPARE(child(dlg.get(), "Command1")->isEnabled(), enabled);
+}
+
+void TestHenkou::typingOldTextBackDisablesCommit() {
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    clickRow(dlg.get(), 3);
+    QLineEdit* number = text(dlg.get(), 3);
+    number->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(number, Qt::Key_End);
+    QTest::keyClick(number, Qt::Key_Backspace);
+    QVERIFY(child(dlg.get(), "Command1")->isEnabled());
+    QTest::keyClicks(number, u"4"_qs);
+    QCOMPARE(number->text(), u"03-4444"_qs);
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+
+    QLineEdit* name = text(dlg.get(), 1);
+    name->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, u"x"_qs);
+    QVERIFY(child(dlg.get(), "Command1")->isEnabled());
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+
+    // Clearing a field disables at once.
+    QTest::keyClicks(name, u"x"_qs);
+    QVERIFY(child(dlg.get(), "Command1")->isEnabled());
+    name->clear();
+    QCOMPARE(textColour(name), red);
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+}
+
+void TestHenkou::changedReadingMovesAndStaysSelected() {
+    Fixture f;
+    MessageBox::Recorder rec;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    clickRow(dlg.get(), 0);
+    retype(text(dlg.get(), 2), u"わたなべ"_qs);
+    QTest::mouseClick(child(dlg.get(), "Command1"), Qt::LeftButton);
+
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(rec.calls[0].title, u"変更の確認"_qs);
+    QCOMPARE(rec.calls[0].text,
+             u"名前： 阿部 >> 阿部\r\nふりがな： あべ >> わたなべ\r\n電話番号： 03-1111 >> 03-1111\r\n"
+             u"に変更してよろしいですか"_qs);
+    QCOMPARE(rec.calls[0].icon, MessageBox::Icon::Question);
+    QCOMPARE(rec.calls[0].buttons, MessageBox::Buttons::YesNo);
+
+    QCOMPARE(entries(f.book), (QStringList{u"加藤/かとう/03-2222"_qs, u"佐藤/さとう/03-3333"_qs,
+                                           u"Yamada/やまだ/03-4444"_qs, u"阿部/わたなべ/03-1111"_qs}));
+    QCOMPARE(f.main.dirty, 1);
+    QListWidget* l = list(dlg.get());
+    QCOMPARE(listed(l), (QStringList{u"加藤"_qs, u"佐藤"_qs, u"Yamada"_qs, u"阿部"_qs}));
+    QCOMPARE(l->currentRow(), 3);
+    QCOMPARE(l->selectedItems(), QList<QListWidgetItem*>{l->item(3)});
+    QCOMPARE(text(dlg.get(), 1)->text(), u"阿部"_qs);
+    QCOMPARE(text(dlg.get(), 2)->text(), u"わたなべ"_qs);
+    QCOMPARE(text(dlg.get(), 3)->text(), u"03-1111"_qs);
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+
+    // The next change works on the entry at its new place.
+    retype(text(dlg.get(), 2), u"あ"_qs);
+    QTest::mouseClick(child(dlg.get(), "Command1"), Qt::LeftButton);
+    QCOMPARE(rec.calls.size(), size_t(2));
+    QCOMPARE(f.book.Names(1), u"阿部"_qs);
+    QCOMPARE(l->currentRow(), 0);
+    QCOMPARE(f.book.Count(), int16_t(4));
+}
+
+void TestHenkou::answerNoChangesNothing() {
+    Fixture f;
+    const QStringList before = entries(f.book);
+    MessageBox::Recorder rec;
+    rec.Answer(MessageBox::Answer::No);
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    clickRow(dlg.get(), 1);
+    text(dlg.get(), 1)->setText(u"加藤花子"_qs);
+    text(dlg.get(), 2)->setText(u"んかとう"_qs);
+    QTest::mouseClick(child(dlg.get(), "Command1"), Qt::LeftButton);
+
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(entries(f.book), before);
+    QCOMPARE(f.main.dirty, 0);
+    QListWidget* l = list(dlg.get());
+    QCOMPARE(listed(l), (QStringList{u"阿部"_qs, u"加藤"_qs, u"佐藤"_qs, u"Yamada"_qs}));
+    QCOMPARE(l->currentRow(), 1);
+    QVERIFY(l->item(1)->isSelected());
+    QCOMPARE(text(dlg.get(), 1)->text(), u"加藤花子"_qs);
+    QCOMPARE(text(dlg.get(), 2)->text(), u"んかとう"_qs);
+    QCOMPARE(text(dlg.get(), 3)->text(), u"03-2222"_qs);
+    QVERIFY(child(dlg.get(), "Command1")->isEnabled());
+}
+
+void TestHenkou::onlyEntryOfOneEntryBook() {
+    Fixture f({{u"山田"_qs, u"やまだ"_qs, u"03-4444"_qs}}, 1);
+    MessageBox::Recorder rec;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    clickRow(dlg.get(), 0);
+    retype(text(dlg.get(), 1), u"鈴木"_qs);
+    retype(text(dlg.get(), 2), u"すずき"_qs);
+    text(dlg.get(), 3)->selectAll();
+    QTest::keyClicks(text(dlg.get(), 3), u"090-1"_qs);
+    QTest::mouseClick(child(dlg.get(), "Command1"), Qt::LeftButton);
+
+    QCOMPARE(entries(f.book), QStringList{u"鈴木/すずき/090-1"_qs});
+    QListWidget* l = list(dlg.get());
+    QCOMPARE(listed(l), QStringList{u"鈴木"_qs});
+    QCOMPARE(l->currentRow(), 0);
+    QVERIFY(l->item(0)->isSelected());
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+}
+
+// Enter through the fields lands on the commit button, and Enter there commits.
+void TestHenkou::keyboardCommit() {
+    Fixture f;
+    MessageBox::Recorder rec;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    clickRow(dlg.get(), 2);
+    retype(text(dlg.get(), 1), u"佐藤一郎"_qs);
+    QCOMPARE(focusName(), u"Text1"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(focusName(), u"Text2"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(focusName(), u"Text3"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(focusName(), u"Command1"_qs);
+    QCOMPARE(rec.calls.size(), size_t(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(f.book.Names(3), u"佐藤一郎"_qs);
+}
+
+void TestHenkou::closing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("close button") << u"Command2"_qs << false;
+    QTest::newRow("Esc") << u"Esc"_qs << false;
+    QTest::newRow("close box after a change") << u"close box"_qs << true;
+}
+
+void TestHenkou::closing() {
+    QFETCH(QString, how);
+    QFETCH(bool, changed);
+    Fixture f;
+    MessageBox::Recorder rec;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    if (changed) {
+        clickRow(dlg.get(), 0);
+        text(dlg.get(), 3)->setText(u"0"_qs);
+        QTest::mouseClick(child(dlg.get(), "Command1"), Qt::LeftButton);
+    }
+    const QPoint at = dlg->pos();
+    if (how == u"Command2") {
+        QTest::mouseClick(child(dlg.get(), "Command2"), Qt::LeftButton);
+    } else if (how == u"Esc") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+        dlg->close();
+    }
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(f.main.refills, 1);
+    QCOMPARE(f.main.clears, 1);
+    QCOMPARE(f.main.dirty, changed ? 1 : 0);
+    QCOMPARE(f.places.Top(WindowSlot::Henkou).number, std::optional<float>(float(at.y() * 15)));
+    QCOMPARE(f.places.Left(WindowSlot::Henkou).number, std::optional<float>(float(at.x() * 15)));
+    QVERIFY(!f.places.Top(WindowSlot::Touroku).number);
+}
+
+void TestHenkou::help() {
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    QTest::mouseClick(child(dlg.get(), "Command3"), Qt::LeftButton);
+    QCOMPARE(f.help.HelpFile(), AppFolder() + u"PELNOVA210HELP.hlp"_qs);
+
+    HelpViewer reference;
+    reference.SetHelpFile(f.help.HelpFile());
+    reference.ShowHelpTopic(nullptr, 13);
+    QVERIFY(!shownPage(reference).isEmpty());
+    QCOMPARE(shownPage(f.help), shownPage(reference));
+}
+
+QTEST_MAIN(TestHenkou)
+#include "test_henkou.moc"
