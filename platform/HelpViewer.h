@@ -9,6 +9,10 @@ class HelpWindow;
 // Opens the help file at a topic number or at its contents page. One viewer window serves every
 // request; it has no parent, so it stays usable while a dialog is open. A missing file or topic
 // is reported by the viewer itself.
+//
+// The help file is one UTF-8 HTML document. Its contents page is <section id="contents"> and
+// topic n is <section id="topic-n">; the viewer shows one section at a time, with the document's
+// <style> block. Links to "#contents" and "#topic-n" move between them.
 class HelpViewer {
 public:
     HelpViewer();
@@ -27,6 +31,10 @@ public:
     QWidget* Window() const;
 
 private:
+    friend class HelpWindow;
+    // Reads the file again and shows one section ("contents", "topic-10").
+    void show(QWidget* window, const QString& section);
+
     QString file_;
     std::unique_ptr<HelpWindow> window_;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QString>
+
 class QCursor;
 class QWidget;
 
@@ -11,5 +14,10 @@ enum class Pointer {
     LeftRight, // the capacity scroll bar
 };
 
+// Needs a QGuiApplication; the pictures are drawn on first use.
 QCursor PointerCursor(Pointer kind);
 void SetPointer(QWidget* widget, Pointer kind);
+
+// The picture behind a pointer (":/pointers/click.svg") and its hot spot in logical pixels.
+QString PointerPicturePath(Pointer kind);
+QPoint PointerHotSpot(Pointer kind);

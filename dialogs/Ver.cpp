@@ -1,0 +1,104 @@
+#include "dialogs/Ver.h"
+
+#include "dialogs/MainOps.h"
+#include "platform/Pictures.h"
+#include "platform/Pointers.h"
+#include "storage/WindowPlacing.h"
+#include "ui_Ver.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace {
+
+// The counter is kept as text in the first timer's tag.
+const char* const tagProperty = "Tag";
+constexpr double step = 0.14;
+const QString lastCount = QStringLiteral("2.24");
+constexpr QSize iconSize(32, 32);
+
+} // namespace
+
+Ver::Ver(const DialogContext& ctx, QWidget* parent)
+    : DialogBase(ctx, parent), ui_(std::make_unique<Ui::Ver>()) {
+    ui_->setupUi(this);
+    PrepareWindow(QSize(181, 116));
+    setWindowIcon(PictureIcon(QStringLiteral("blink1")));
+
+    // Designer keeps whole points only.
+    for (QLabel* label : {ui_->Label1, ui_->Label2}) {
+        QFont font = label->font();
+        font.setPointSizeF(9.75);
+        label->setFont(font);
+    }
+
+    ui_->Image1->setPixmap(Picture(QStringLiteral("pelnova"), iconSize));
+    ui_->Image3->setPixmap(Picture(QStringLiteral("blink1"), iconSize));
+    ui_->Image4->setPixmap(Picture(QStringLiteral("blink2"), iconSize));
+    SetPointer(ui_->Command1, Pointer::Click);
+    SetPointer(ui_->Label3, Pointer::Hint);
+    SetPointer(ui_->Label4, Pointer::Hint);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(10);
+    timer1_->setProperty(tagProperty, QString());
+    timer2_ = new QTimer(this);
+    timer2_->setObjectName(QStringLiteral("Timer2"));
+    timer2_->setInterval(500);
+
+    connect(timer1_, &QTimer::timeout, this, &Ver::Timer1_Timer);
+    connect(timer2_, &QTimer::timeout, this, &Ver::Timer2_Timer);
+    connect(ui_->Command1, &QPushButton::clicked, this, &Ver::Command1_Click);
+
+    ui_->Command1->setFocus();
+    PlaceAt(WindowSlot::Ver);
+    timer1_->start();
+}
+
+Ver::~Ver() = default;
+
+void Ver::Timer1_Timer() {
+    QString count = timer1_->property(tagProperty).toString();
+    if (count.isEmpty()) {
+        count = QStringLiteral("0");
+    }
+    const double value = count.toDouble();
+    ui_->Label2->setText(QString::number(value, 'f', 2));
+    // Going through 15 significant digits drops the error of each addition (0.7, not 0.7000000000000001).
+    count = QString::number(value + step, 'g', 15);
+    timer1_->setProperty(tagProperty, count);
+    if (count == lastCount) {
+        timer1_->stop();
+        timer2_->start();
+        ui_->Image2->setToolTip(QStringLiteral("ＶＥＮＴＩＱはいつもあなたのそばにいます"));
+        SetPointer(ui_->Image2, Pointer::Hint);
+    }
+}
+
+void Ver::Timer2_Timer() {
+    const QPixmap shown = ui_->Image2->pixmap();
+    const QPixmap first = ui_->Image3->pixmap();
+    const bool showsFirst = !shown.isNull() && shown.cacheKey() == first.cacheKey();
+    ui_->Image2->setPixmap(showsFirst ? ui_->Image4->pixmap() : first);
+}
+
+void Ver::Command1_Click() {
+    accept();
+}
+
+void Ver::Form_Unload() {
+    timer1_->stop();
+    timer2_->stop();
+    RememberWindow(*this, ctx_.places, WindowSlot::Ver);
+    ctx_.main.ClearNumberDisplay();
+}
+
+void Ver::keyPressEvent(QKeyEvent* event) {
+    // Esc does not close this box; only its button and the close box do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    DialogBase::keyPressEvent(event);
+}

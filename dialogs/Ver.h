@@ -1,0 +1,33 @@
+#pragma once
+
+#include "dialogs/DialogBase.h"
+
+#include <memory>
+
+class QKeyEvent;
+class QTimer;
+
+namespace Ui {
+class Ver;
+}
+
+// The about box: the version counts up from 0.00 to 2.10, then the little picture starts to blink.
+class Ver : public DialogBase {
+    Q_OBJECT
+public:
+    Ver(const DialogContext& ctx, QWidget* parent);
+    ~Ver() override;
+
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Command1_Click();
+
+protected:
+    void Form_Unload() override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::Ver> ui_;
+    QTimer* timer1_ = nullptr;
+    QTimer* timer2_ = nullptr;
+};

@@ -1,0 +1,77 @@
+#include "platform/Pictures.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+#include <cmath>
+
+namespace {
+
+QString picturePath(const QString& name) {
+    return QStringLiteral(":/pictures/%1.svg").arg(name);
+}
+
+} // namespace
+
+qreal ScreenPixelRatio() {
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app ? app->devicePixelRatio() : 1.0;
+}
+
+QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRatio) {
+    if (size.isEmpty() || devicePixelRatio <= 0) {
+        return {};
+    }
+    const QString key = QStringLiteral("pelnova:%1:%2x%3@%4")
+                            .arg(resourcePath)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
+    QSvgRenderer renderer(resourcePath);
+    if (!renderer.isValid()) {
+        return {};
+    }
+    const QSize device(int(std::ceil(size.width() * devicePixelRatio)),
+                       int(std::ceil(size.height() * devicePixelRatio)));
+    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(device)));
+    }
+    pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+QPixmap Picture(const QString& name, QSize size, qreal devicePixelRatio) {
+    return SvgPixmap(picturePath(name), size, devicePixelRatio);
+}
+
+QPixmap Picture(const QString& name, QSize size) {
+    return Picture(name, size, ScreenPixelRatio());
+}
+
+QIcon PictureIcon(const QString& name) {
+    QIcon icon;
+    // Drawn for each size rather than scaled, so that small icons stay sharp.
+    for (int side : {16, 20, 24, 32, 48, 64}) {
+        const QPixmap pixmap = Picture(name, QSize(side, side), 1.0);
+        if (!pixmap.isNull()) {
+            icon.addPixmap(pixmap);
+        }
+    }
+    return icon;
+}
+
+QIcon ProgramIcon() {
+    return PictureIcon(QStringLiteral("pelnova"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+// The program's own pictures, drawn as SVG and compiled in (":/pictures/<name>.svg"):
+//   20 x 20 commands: register, delete, change, capacity, save, dial, each with a greyed
+//   "<name>_off" twin, and exit, help;
+//   32 x 32: pelnova (the program icon), blink1 and blink2 (the about box's blinking picture).
+
+// The picture at size logical pixels, sharp on the screen with the highest pixel ratio.
+// A null pixmap when there is no picture of that name.
+QPixmap Picture(const QString& name, QSize size);
+// The same for an explicit device pixel ratio.
+QPixmap Picture(const QString& name, QSize size, qreal devicePixelRatio);
+
+// The highest device pixel ratio of the screens (1 without a QGuiApplication).
+qreal ScreenPixelRatio();
+
+// Any compiled-in SVG by its resource path (":/pointers/click.svg").
+QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRatio);
+
+// The program icon in the sizes the window system asks for.
+QIcon ProgramIcon();
+// A picture as an icon (the blink frames serve as a window icon).
+QIcon PictureIcon(const QString& name);
