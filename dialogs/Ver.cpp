@@ -6,6 +6,7 @@
 #include "storage/WindowPlacing.h"
 #include "ui_Ver.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -16,6 +17,21 @@ const char* const tagProperty = "Tag";
 constexpr double step = 0.14;
 const QString lastCount = QStringLiteral("2.24");
 constexpr QSize iconSize(32, 32);
+
+// The gothic that stands in for the form's font may run wider than the one the form was laid out
+// with: narrow the letters rather than cut the text off.
+void squeezeToFit(QLabel* label) {
+    QFont font = label->font();
+    int stretch = font.stretch() == QFont::AnyStretch ? int(QFont::Unstretched) : font.stretch();
+    // Measured again after each step: glyphs taken from a fallback font narrow less.
+    for (int needed = QFontMetrics(font).horizontalAdvance(label->text());
+         needed > label->width() && stretch > 50;
+         needed = QFontMetrics(font).horizontalAdvance(label->text())) {
+        stretch = std::max(50, std::min(stretch - 1, stretch * label->width() / needed));
+        font.setStretch(stretch);
+    }
+    label->setFont(font);
+}
 
 } // namespace
 
@@ -30,6 +46,9 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
         QFont font = label->font();
         font.setPointSizeF(9.75);
         label->setFont(font);
+    }
+    for (QLabel* label : {ui_->Label1, ui_->Label3, ui_->Label4}) {
+        squeezeToFit(label);
     }
 
     ui_->Image1->setPixmap(Picture(QStringLiteral("pelnova"), iconSize));

@@ -1,5 +1,6 @@
 #include "platform/Pictures.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -21,7 +22,7 @@ qreal ScreenPixelRatio() {
 }
 
 QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRatio) {
-    if (size.isEmpty() || devicePixelRatio <= 0) {
+    if (size.isEmpty() || devicePixelRatio <= 0 || !QFile::exists(resourcePath)) {
         return {};
     }
     const QString key = QStringLiteral("pelnova:%1:%2x%3@%4")

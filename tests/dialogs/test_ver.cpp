@@ -7,6 +7,7 @@
 #include "storage/Settings.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -150,6 +151,12 @@ void TestVer::texts() {
     QVERIFY(label4->text().contains("@example."));
     QVERIFY(!label4->toolTip().isEmpty());
 
+    // Whatever gothic stands in for the form's font, no text is cut off.
+    for (QLabel* l : {label1, label3, label4}) {
+        QVERIFY2(QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->width(),
+                 qPrintable(l->objectName()));
+    }
+
     auto* ok = child<QPushButton>(v, "Command1");
     QCOMPARE(ok->text(), "OK(&O)");
     QCOMPARE(ok->toolTip(), "バージョン情報を閉じます");
@@ -199,6 +206,7 @@ void TestVer::counter() {
     QCOMPARE(image2->cursor().shape(), Qt::BitmapCursor);
     QCOMPARE(imageOf(image2->cursor().pixmap()), imageOf(PointerCursor(Pointer::Hint).pixmap()));
     QCOMPARE(label2->text(), "2.10");
+    QVERIFY(QFontMetrics(label2->font()).horizontalAdvance(label2->text()) <= label2->width());
 }
 
 // The same with the real timers: every caption in order, none past 2.10, then the blinking.
