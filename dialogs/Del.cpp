@@ -35,7 +35,7 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     ui->List1->viewport()->installEventFilter(this);
 
     connect(ui->List1, &QListWidget::currentRowChanged, this, &Del::List1_Click);
-    connect(ui->List1, &QListWidget::itemChanged, this, &Del::List1_Click);
+    connect(ui->List1, &QListWidget::itemChanged, this, &Del::List1_ItemCheck);
     connect(ui->Command1, &QPushButton::clicked, this, &Del::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &Del::reject);
     connect(ui->Command3, &QPushButton::clicked, this, &Del::Command3_Click);
@@ -62,18 +62,17 @@ void Del::Form_Load() {
     PlaceAt(WindowSlot::Del);
 }
 
-int Del::TickCount() const {
-    int n = 0;
-    for (int q = 0, rows = ui->List1->count(); q < rows; ++q) {
-        n += ui->List1->item(q)->checkState() == Qt::Checked ? 1 : 0;
-    }
-    return n;
+void Del::List1_ItemCheck(QListWidgetItem* item) {
+    // The list reports each tick and untick once (setting a tick it already has reports nothing),
+    // so the count follows it without reading back all the items on every change.
+    ticks_ += item->checkState() == Qt::Checked ? 1 : -1;
+    List1_Click();
 }
 
 void Del::List1_Click() {
     const int p = ui->List1->currentRow();
     ui->Label2->setText(p >= 0 ? ctx_.book.Numbers(p + 1) : QString());
-    const int n = TickCount();
+    const int n = ticks_;
     ui->Command1->setEnabled(n > 0);
     ui->Label3->setText(n > 0 ? QString::number(n) + QStringLiteral("つの項目を選択")
                               : QStringLiteral("選択項目無し"));
@@ -108,14 +107,15 @@ bool Del::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Del::Command1_Click() {
-    const int n = TickCount();
+    std::vector<bool> checked(size_t(ui->List1->count()));
+    int n = 0;
+    for (size_t q = 0; q < checked.size(); ++q) {
+        checked[q] = ui->List1->item(int(q))->checkState() == Qt::Checked;
+        n += checked[q] ? 1 : 0;
+    }
     if (!MessageBox::AskYes(this, QStringLiteral("削除の確認"),
                             QString::number(n) + QStringLiteral("つの選択項目を削除しますか"))) {
         return;
-    }
-    std::vector<bool> checked(size_t(ui->List1->count()));
-    for (size_t q = 0; q < checked.size(); ++q) {
-        checked[q] = ui->List1->item(int(q))->checkState() == Qt::Checked;
     }
     ctx_.book.DeleteChecked(checked);
     ctx_.main.MarkDirty();

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QListWidgetItem;
+
 namespace Ui {
 class Del;
 }
@@ -23,10 +25,11 @@ protected:
 private:
     void Form_Load();
     void List1_Click();
+    void List1_ItemCheck(QListWidgetItem* item);
     void List1_KeyPress(int keyAscii);
     void Command1_Click();
     void Command3_Click();
-    int TickCount() const;
 
     std::unique_ptr<Ui::Del> ui;
+    int ticks_ = 0;
 };

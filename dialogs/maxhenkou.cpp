@@ -53,13 +53,13 @@ void maxhenkou::Form_Load() {
     const int m = std::max<int>(ctx_.book.Count(), 1);
     ui->Label6->setText(QString::number(m));
     {
-        // The minimum goes first, or the scroll bar would clamp the capacity against the old
-        // minimum of 0. A capacity from a hand-edited book outside m..1000 starts at the nearest
-        // end, and the change button is then offered at once.
+        // The scroll bar keeps its value within its range: a capacity from a hand-edited book
+        // outside m..1000 starts at the nearest end, and the change is then offered at once.
         const QSignalBlocker quiet(ui->HScroll1);
         ui->HScroll1->setMinimum(m);
         ui->HScroll1->setValue(capacity);
     }
+    // Once, whether or not the value moved.
     HScroll1_Change();
     PlaceAt(WindowSlot::Maxhenkou);
 }

@@ -84,17 +84,16 @@ struct Fixture {
             QTest::keyClick(list(), Qt::Key_Up);
         }
     }
-    // Clicks the item's check box with the mouse, where the style draws it.
-    void clickCheckBox(int row) {
+    // The middle of the item's check box, where the style draws it.
+    QPoint checkBox(int row) const {
         QStyleOptionViewItem opt;
         opt.initFrom(list());
         opt.rect = list()->visualItemRect(list()->item(row));
         opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
         opt.text = list()->item(row)->text();
-        const QRect box =
-            list()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list());
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, box.center());
+        return list()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list()).center();
     }
+    void clickCheckBox(int row) { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, checkBox(row)); }
     void toggle(const QString& how, int row) {
         if (how == u"mouse"_qs) {
             clickCheckBox(row);
@@ -124,6 +123,7 @@ private slots:
     void enterWithoutCurrentItem();
     void tickCount_data();
     void tickCount();
+    void countMatchesTheTicks();
     void numberFollowsCurrentItem();
     void enterTogglesCurrentTick();
     void deleteTicked_data();
@@ -244,6 +244,37 @@ void TestDel::tickCount() {
     QVERIFY(f.ticked().isEmpty());
     QCOMPARE(f.label("Label3")->text(), u"選択項目無し"_qs);
     QVERIFY(!f.button("Command1")->isEnabled());
+}
+
+// However the ticks come and go, the count shown is the number of names ticked.
+void TestDel::countMatchesTheTicks() {
+    Fixture f;
+    QVERIFY(f.open());
+    const auto shows = [&] {
+        const int n = int(f.ticked().size());
+        return f.label("Label3")->text() ==
+                   (n ? QString::number(n) + u"つの項目を選択"_qs : u"選択項目無し"_qs) &&
+               f.button("Command1")->isEnabled() == (n > 0);
+    };
+    f.clickCheckBox(1);
+    QVERIFY(shows());
+    f.toggle(u"space"_qs, 1);
+    f.toggle(u"enter"_qs, 1);
+    QVERIFY(shows());
+    QCOMPARE(f.ticked(), QList<int>({1}));
+    // A double click on a box, a tick it already has, an untick of an unticked name.
+    QTest::mouseDClick(f.list()->viewport(), Qt::LeftButton, {}, f.checkBox(3));
+    QVERIFY(shows());
+    f.list()->item(1)->setCheckState(Qt::Checked);
+    f.list()->item(2)->setCheckState(Qt::Unchecked);
+    QVERIFY(shows());
+    for (int q = 0; q < 5; ++q) {
+        f.toggle(u"space"_qs, q);
+        QVERIFY(shows());
+    }
+    QTest::keyClick(f.list(), Qt::Key_Space);
+    QTest::keyClick(f.list(), Qt::Key_Space);
+    QVERIFY(shows());
 }
 
 void TestDel::numberFollowsCurrentItem() {
@@ -435,6 +466,7 @@ void TestDel::help() {
     f.help.SetHelpFile(QString());
     QTest::mouseClick(f.button("Command3"), Qt::LeftButton);
     QCOMPARE(f.help.HelpFile(), AppFolder() + u"PELNOVA210HELP.hlp"_qs);
+    QVERIFY(f.help.Window() && f.help.Window()->isVisible());
     QVERIFY(f.dlg->isVisible());
 }
 

@@ -444,6 +444,7 @@ void TestMaxhenkou::help() {
     f.help.SetHelpFile(QString());
     QTest::keyClick(f.bar(), Qt::Key_H, Qt::AltModifier);
     QTRY_COMPARE(f.help.HelpFile(), AppFolder() + u"PELNOVA210HELP.hlp"_qs);
+    QVERIFY(f.help.Window() && f.help.Window()->isVisible());
     QVERIFY(f.dlg->isVisible());
 }
 
