@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,6 +90,7 @@ private slots:
     void startStates();
     void startupFailures_data();
     void startupFailures();
+    void placeOffEveryScreenComesBack();
     void listClickAndDialMode();
     void dialModeFromSettings();
     void saveCommand();
@@ -204,6 +207,17 @@ void TestMainWindow::startupFailures() {
         QCOMPARE(rec.calls[0].text,
                  u"ＰＥＬＮＯＶＡVer2.10をダウンロードして頂き誠にありがとうございます"_qs);
     }
+}
+
+// A place saved on a monitor that has since been unplugged.
+void TestMainWindow::placeOffEveryScreenComesBack() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(10, 0), QByteArray(" -90000 \r\n 150000 \r\n") + optionFile().mid(16)));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(p.window->pos()),
+             qPrintable(QStringLiteral("%1,%2").arg(p.window->x()).arg(p.window->y())));
+    QVERIFY(screen.contains(p.window->geometry().bottomRight()));
 }
 
 void TestMainWindow::listClickAndDialMode() {
