@@ -61,7 +61,8 @@ void Pause(std::chrono::milliseconds time) {
 
 class X11Desktop final : public Desktop {
 public:
-    X11Desktop() : xdo_(xdo_new(nullptr)) {}
+    // libxdo would complain on the terminal when there is no display to open.
+    X11Desktop() : xdo_(qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : xdo_new(nullptr)) {}
     ~X11Desktop() override {
         if (xdo_) {
             xdo_free(xdo_);

@@ -7,8 +7,9 @@ target_link_libraries(platform_desktop PUBLIC Qt6::Core PRIVATE storage)
 if(WIN32)
     target_sources(platform_desktop PRIVATE
         ${CMAKE_CURRENT_SOURCE_DIR}/DesktopWin32.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/win32/Win32Desktop.cpp ${CMAKE_CURRENT_SOURCE_DIR}/win32/Win32Desktop.h)
-    target_link_libraries(platform_desktop PRIVATE user32 shell32 ole32)
+        ${CMAKE_CURRENT_SOURCE_DIR}/win32/Win32Desktop.cpp ${CMAKE_CURRENT_SOURCE_DIR}/win32/Win32Desktop.h
+        ${CMAKE_CURRENT_SOURCE_DIR}/win32/TitleMatch.h)
+    target_link_libraries(platform_desktop PRIVATE user32 shell32 ole32 uuid)
 else()
     # libxdo ships no pkg-config file.
     find_path(XDO_INCLUDE_DIR xdo.h REQUIRED)

@@ -1,5 +1,6 @@
 #include "platform/dialer/DialerWindow.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QLabel>
@@ -10,6 +11,28 @@
 #include <QShortcut>
 #include <QUrl>
 
+namespace {
+
+// Qt's buttons answer their access key with an animated click that fires a tenth of a second
+// later, by which time the keys typed after Alt+D have already arrived. Dial at once instead,
+// as the accessory's button does.
+class DialButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Shortcut && isEnabled()) {
+            setFocus(Qt::ShortcutFocusReason);
+            click();
+            return true;
+        }
+        return QPushButton::event(e);
+    }
+};
+
+} // namespace
+
 DialerWindow::DialerWindow(const QString& reportPath, bool handOff, QWidget* parent)
     : QWidget(parent), reportPath_(reportPath), handOff_(handOff) {
     setWindowTitle(QStringLiteral("ﾀﾞｲﾔﾗｰ"));
@@ -19,7 +42,7 @@ DialerWindow::DialerWindow(const QString& reportPath, bool handOff, QWidget* par
     number_->setObjectName(QStringLiteral("number"));
     numberLabel->setBuddy(number_);
 
-    dial_ = new QPushButton(QStringLiteral("ダイヤル(&D)"), this);
+    dial_ = new DialButton(QStringLiteral("ダイヤル(&D)"), this);
     dial_->setObjectName(QStringLiteral("dial"));
 
     auto* nameLabel = new QLabel(QStringLiteral("相手の名前 (Alt+Shift+N)"), this);
@@ -62,10 +85,10 @@ void DialerWindow::Dial_Click() {
         status_->setText(QStringLiteral("番号が入力されていません"));
         return;
     }
-    name_->clear();
     callLog_.emplace_back(number, QString());
     calls_->addItem(number);
     calls_->setCurrentRow(calls_->count() - 1);
+    name_->clear(); // the new call has no name yet
     bool handedOff = true;
     if (handOff_) {
         handedOff = QDesktopServices::openUrl(QUrl(QStringLiteral("tel:") + number));
@@ -86,8 +109,9 @@ void DialerWindow::Name_Change() {
 }
 
 QString DialerWindow::ReportText() const {
-    QString text =
-        QStringLiteral("number=") + number_->text() + u'\n' + QStringLiteral("name=") + name_->text() + u'\n';
+    QString text = QStringLiteral("pid=") + QString::number(QCoreApplication::applicationPid()) + u'\n';
+    text += QStringLiteral("number=") + number_->text() + u'\n';
+    text += QStringLiteral("name=") + name_->text() + u'\n';
     for (const auto& [number, name] : callLog_) {
         text += QStringLiteral("call=") + number + u'\t' + name + u'\n';
     }

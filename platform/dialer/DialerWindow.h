@@ -22,7 +22,8 @@ public:
     DialerWindow(const QString& reportPath, bool handOff, QWidget* parent = nullptr);
     ~DialerWindow() override;
 
-    // The report's text: "number=...", "name=..." and one "call=<number>\t<name>" per call.
+    // The report's text: "pid=<process id>", "number=...", "name=..." and one
+    // "call=<number>\t<name>" per call, in the order they were made.
     QString ReportText() const;
 
 private:

@@ -1,0 +1,34 @@
+#pragma once
+
+// The desktop operations of the dial command on Windows. Plain Win32 with wide strings, so that
+// it builds with any Windows compiler; the Desktop interface reaches it through a thin adapter.
+
+#include "platform/win32/TitleMatch.h"
+
+#include <string>
+
+namespace win32 {
+
+struct Chord {
+    bool control = false;
+    bool alt = false;
+    bool shift = false;
+    wchar_t key = 0; // 'A'-'Z' or '0'-'9': their virtual-key codes are the characters themselves
+};
+
+// Visible top-level windows, matched by MatchTitle.
+bool WindowExists(const std::wstring& title);
+// Restores the window if minimised and makes it the foreground window.
+bool ActivateWindow(const std::wstring& title);
+// Keystrokes to the foreground window through SendInput; nothing waits for them.
+bool SendChord(const Chord& chord);
+// Every UTF-16 unit as a Unicode keystroke, so no character is read as key syntax.
+bool SendText(const std::wstring& text);
+// A normal window that may take the focus; the working folder is the program's own.
+bool StartProgram(const std::wstring& fullPath);
+
+// "Dialer.exe" in the Windows folder, its System32 or "Windows NT" under Program Files, the
+// first that exists (the last of them when none does).
+std::wstring DialerProgramPath();
+
+} // namespace win32
