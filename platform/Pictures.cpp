@@ -63,12 +63,20 @@ QPixmap Picture(const QString& name, QSize size) {
 
 QIcon PictureIcon(const QString& name) {
     QIcon icon;
-    // Drawn for each size rather than scaled, so that small icons stay sharp.
-    for (int side : {16, 20, 24, 32, 48, 64}) {
-        const QPixmap pixmap = Picture(name, QSize(side, side), 1.0);
-        if (!pixmap.isNull()) {
-            icon.addPixmap(pixmap);
-        }
+    QSvgRenderer renderer(picturePath(name));
+    if (!renderer.isValid()) {
+        return icon;
+    }
+    // Drawn for each size the title bar and task bar use rather than scaled, so that small icons
+    // stay sharp; the picture is read once for all of them.
+    for (int side : {16, 24, 32, 48}) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, side, side));
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }
