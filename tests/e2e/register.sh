@@ -14,9 +14,12 @@ pid=$!
 main=$(wait_window "ＰＥＬＮＯＶＡVer2.10") || fail "no main window"
 press "$main" ctrl+Insert
 dialog=$(wait_window "リストに登録") || fail "no register dialog"
+# Give the new dialog time to put the focus in its first field (slow under the sanitizers).
+sleep 1
 
 register() {
     xdotool windowfocus --sync "$dialog"
+    sleep 0.3
     xdotool type --delay 40 "$1"
     xdotool key Return
     xdotool type --delay 40 "$2"
