@@ -20,6 +20,13 @@ sleep 1
 register() {
     xdotool windowfocus --sync "$dialog"
     sleep 0.3
+    # xdotool types a character that no key produces through a key it remaps for the moment; the
+    # program may miss the first such key while it rereads the keyboard map, so one goes first and
+    # is taken back (or was never seen).
+    xdotool type --delay 80 "山"
+    sleep 0.3
+    xdotool key BackSpace
+    sleep 0.2
     xdotool type --delay 40 "$1"
     xdotool key Return
     xdotool type --delay 40 "$2"
