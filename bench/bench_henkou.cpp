@@ -1,47 +1,28 @@
 // The change dialog with 1000 entries: opening it with every name in its list, and a change that
 // moves the first entry to the end, through the commit button and its confirmation.
-#include "book/PhoneBook.h"
-#include "dialogs/MainOps.h"
+#include "bench/BenchSupport.h"
 #include "dialogs/henkou.h"
-#include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
-#include "storage/Settings.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <benchmark/benchmark.h>
 
 namespace {
-
-struct NoMain : MainOps {
-    void MarkDirty() override {}
-    void RefillMainList() override {}
-    void ClearNumberDisplay() override {}
-};
 
 // Two-kana readings in syllabary order, so the book is sorted as loaded.
 void fillBook(PhoneBook& book) {
     const QString kana =
         QStringLiteral("あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも");
-    book.SetWhole(1000, 1000);
-    for (int slot = 1; slot <= 1000; ++slot) {
+    FillFullBook(book, [&](int slot) {
         const int i = slot - 1;
         const QString reading = QString(kana[i / kana.size()]) + kana[i % kana.size()];
-        book.SetEntry(slot, QStringLiteral("名前") + QString::number(slot), reading,
-                      QStringLiteral("03-1234-") + QString::number(slot));
-    }
+        return BenchEntry{QStringLiteral("名前") + QString::number(slot), reading,
+                          QStringLiteral("03-1234-") + QString::number(slot)};
+    });
 }
 
-struct Setup {
-    PhoneBook book;
-    WindowPlaces places;
-    NoMain main;
-    HelpViewer help;
-    QWidget owner;
-    DialogContext ctx{book, places, main, help};
-
+struct Setup : BenchDialogWorld {
     Setup() { fillBook(book); }
 };
 
@@ -93,12 +74,5 @@ BENCHMARK(BM_OpenHenkouWith1000Names)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeMovesFirstToEnd)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

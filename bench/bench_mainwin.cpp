@@ -1,32 +1,18 @@
 // The main window's list on a full book: refilling it after a dialog has closed.
-#include "book/PhoneBook.h"
+#include "bench/BenchSupport.h"
 #include "mainwin/MainWindow.h"
-#include "platform/Desktop.h"
-#include "platform/HelpViewer.h"
-#include "storage/Settings.h"
+#include "tests/support/NoDesktop.h"
 
-#include <QApplication>
 #include <QListWidget>
-#include <benchmark/benchmark.h>
 
 namespace {
 
-class NoDesktop : public Desktop {
-public:
-    bool WindowExists(const QString&) override { return false; }
-    bool ActivateWindow(const QString&) override { return false; }
-    bool SendChord(QKeyCombination) override { return false; }
-    bool SendText(const QString&) override { return false; }
-    bool StartProgram(const QString&) override { return false; }
-};
-
 void BM_RefillMainList(benchmark::State& state) {
     PhoneBook book;
-    book.SetWhole(1000, 1000);
-    for (int i = 1; i <= 1000; ++i) {
-        book.SetEntry(i, QStringLiteral("山田太郎%1").arg(i), QStringLiteral("やまだたろう"),
-                      QStringLiteral("03-1234-5678"));
-    }
+    FillFullBook(book, [](int slot) {
+        return BenchEntry{QStringLiteral("山田太郎%1").arg(slot), QStringLiteral("やまだたろう"),
+                          QStringLiteral("03-1234-5678")};
+    });
     WindowPlaces places;
     HelpViewer help;
     NoDesktop desktop;
@@ -44,10 +30,5 @@ BENCHMARK(BM_RefillMainList)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, Platform::Offscreen);
 }

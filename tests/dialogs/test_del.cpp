@@ -1,12 +1,9 @@
 // The delete dialog, driven through its real controls on the offscreen platform.
-#include "book/PhoneBook.h"
 #include "dialogs/Del.h"
-#include "dialogs/MainOps.h"
-#include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
 #include "storage/AppFolder.h"
-#include "storage/Settings.h"
+#include "tests/support/DialogFixture.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -18,44 +15,18 @@
 
 namespace {
 
-struct FakeMain : MainOps {
-    int dirty = 0;
-    int refills = 0;
-    int clears = 0;
-    void MarkDirty() override { ++dirty; }
-    void RefillMainList() override { ++refills; }
-    void ClearNumberDisplay() override { ++clears; }
-};
-
-struct Entry {
-    const char* name;
-    const char* reading;
-    const char* number;
-};
-const Entry five[] = {{"青木", "あおき", "03-1111-0001"},
-                      {"井上", "いのうえ", "03-1111-0002"},
-                      {"上田", "うえだ", "03-1111-0003"},
-                      {"江藤", "えとう", "03-1111-0004"},
-                      {"大野", "おおの", "03-1111-0005"}};
+const std::vector<TestEntry> five = {{u"青木"_qs, u"あおき"_qs, u"03-1111-0001"_qs},
+                                     {u"井上"_qs, u"いのうえ"_qs, u"03-1111-0002"_qs},
+                                     {u"上田"_qs, u"うえだ"_qs, u"03-1111-0003"_qs},
+                                     {u"江藤"_qs, u"えとう"_qs, u"03-1111-0004"_qs},
+                                     {u"大野"_qs, u"おおの"_qs, u"03-1111-0005"_qs}};
 
 // A book of five entries in a book of 100 slots, and the dialog opened over a stand-in main window.
-struct Fixture {
-    PhoneBook book;
-    WindowPlaces places;
-    FakeMain main;
-    HelpViewer help;
+struct Fixture : DialogWorld {
     QWidget owner;
-    DialogContext ctx{book, places, main, help};
     std::unique_ptr<Del> dlg;
 
-    Fixture() {
-        book.SetWhole(100, 5);
-        for (int i = 0; i < 5; ++i) {
-            book.SetEntry(i + 1, QString::fromUtf8(five[i].name), QString::fromUtf8(five[i].reading),
-                          QString::fromUtf8(five[i].number));
-        }
-        owner.resize(400, 300);
-    }
+    Fixture() : DialogWorld(100, five) { owner.resize(400, 300); }
     bool open() {
         dlg = std::make_unique<Del>(ctx, &owner);
         dlg->show();
@@ -64,7 +35,7 @@ struct Fixture {
     QListWidget* list() const { return dlg->findChild<QListWidget*>("List1"); }
     QLabel* label(const char* name) const { return dlg->findChild<QLabel*>(name); }
     QPushButton* button(const char* name) const { return dlg->findChild<QPushButton*>(name); }
-    QString number(int row) const { return QString::fromUtf8(five[row].number); }
+    QString number(int row) const { return five[size_t(row)].number; }
 
     QList<int> ticked() const {
         QList<int> rows;
@@ -103,13 +74,6 @@ struct Fixture {
         QTest::keyClick(list(), how == u"space"_qs ? Qt::Key_Space : Qt::Key_Return);
     }
 };
-
-bool sameCursor(const QCursor& a, const QCursor& b) {
-    if (a.shape() != b.shape()) {
-        return false;
-    }
-    return a.shape() != Qt::BitmapCursor || a.pixmap().toImage() == b.pixmap().toImage();
-}
 
 } // namespace
 
@@ -187,7 +151,7 @@ void TestDel::load() {
     QVERIFY(f.open());
     QCOMPARE(f.list()->count(), 5);
     for (int q = 0; q < 5; ++q) {
-        QCOMPARE(f.list()->item(q)->text(), QString::fromUtf8(five[q].name));
+        QCOMPARE(f.list()->item(q)->text(), five[size_t(q)].name);
         QVERIFY(f.list()->item(q)->flags() & Qt::ItemIsUserCheckable);
     }
     QVERIFY(f.ticked().isEmpty());
@@ -347,10 +311,10 @@ void TestDel::deleteTicked() {
     QCOMPARE(int(f.book.Count()), kept.size());
     QCOMPARE(int(f.book.Capacity()), 100);
     for (int slot = 1; slot <= kept.size(); ++slot) {
-        const Entry& e = five[kept[slot - 1]];
-        QCOMPARE(f.book.Names(slot), QString::fromUtf8(e.name));
-        QCOMPARE(f.book.Readings(slot), QString::fromUtf8(e.reading));
-        QCOMPARE(f.book.Numbers(slot), QString::fromUtf8(e.number));
+        const TestEntry& e = five[size_t(kept[slot - 1])];
+        QCOMPARE(f.book.Names(slot), e.name);
+        QCOMPARE(f.book.Readings(slot), e.reading);
+        QCOMPARE(f.book.Numbers(slot), e.number);
     }
     QCOMPARE(f.main.dirty, 1);
     QCOMPARE(f.main.refills, 1);

@@ -1,11 +1,7 @@
-#include "book/PhoneBook.h"
-#include "dialogs/DialogContext.h"
 #include "dialogs/EntryFields.h"
-#include "dialogs/MainOps.h"
 #include "dialogs/henkou.h"
 #include "dialogs/touroku.h"
-#include "platform/HelpViewer.h"
-#include "storage/Settings.h"
+#include "tests/support/DialogFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,41 +13,18 @@ namespace {
 
 enum class Field { Name, Reading, Number };
 
-const QColor black(0, 0, 0);
-const QColor red(255, 0, 0);
-
-struct NoMain : MainOps {
-    void MarkDirty() override {}
-    void RefillMainList() override {}
-    void ClearNumberDisplay() override {}
-};
-
-struct Context {
-    PhoneBook book;
-    WindowPlaces places;
-    NoMain main;
-    HelpViewer help;
-    DialogContext ctx{book, places, main, help};
-
-    Context() {
-        book.SetWhole(10, 1);
-        book.SetEntry(1, u"山田"_qs, u"やまだ"_qs, u"03-1234-5678"_qs);
-    }
+struct Context : DialogWorld {
+    Context() : DialogWorld(10, {{u"山田"_qs, u"やまだ"_qs, u"03-1234-5678"_qs}}) {}
 };
 
 std::unique_ptr<QDialog> openDialog(const QString& which, const DialogContext& ctx) {
     std::unique_ptr<QDialog> dlg;
     if (which == u"touroku") {
-        dlg = std::make_unique<touroku>(ctx, nullptr);
+        dlg = OpenActive<touroku>(ctx);
     } else {
-        dlg = std::make_unique<henkou>(ctx, nullptr);
+        dlg = OpenActive<henkou>(ctx);
     }
-    dlg->show();
-    dlg->activateWindow();
-    if (!QTest::qWaitForWindowActive(dlg.get())) {
-        return nullptr;
-    }
-    if (which == u"henkou") {
+    if (dlg && which == u"henkou") {
         // Its fields take input once an entry has been picked.
         dlg->findChild<QListWidget*>("List1")->setCurrentRow(0);
     }

@@ -1,12 +1,8 @@
-#include "book/PhoneBook.h"
-#include "dialogs/DialogContext.h"
-#include "dialogs/MainOps.h"
 #include "dialogs/henkou.h"
-#include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
 #include "storage/AppFolder.h"
-#include "storage/Settings.h"
+#include "tests/support/DialogFixture.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -15,61 +11,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBrowser>
 
 namespace {
 
-const QColor black(0, 0, 0);
-const QColor red(255, 0, 0);
-
-struct FakeMain : MainOps {
-    int dirty = 0;
-    int refills = 0;
-    int clears = 0;
-    void MarkDirty() override { ++dirty; }
-    void RefillMainList() override { ++refills; }
-    void ClearNumberDisplay() override { ++clears; }
-};
-
-struct Entry {
-    QString name, reading, number;
-};
-
-struct Fixture {
-    PhoneBook book;
-    WindowPlaces places;
-    FakeMain main;
-    HelpViewer help;
-    DialogContext ctx{book, places, main, help};
-
-    explicit Fixture(const std::vector<Entry>& entries, int16_t capacity = 10) {
-        book.SetWhole(capacity, int16_t(entries.size()));
-        for (size_t i = 0; i < entries.size(); ++i) {
-            book.SetEntry(int(i + 1), entries[i].name, entries[i].reading, entries[i].number);
-        }
-    }
+struct Fixture : DialogWorld {
+    explicit Fixture(const std::vector<TestEntry>& entries, int16_t capacity = 10)
+        : DialogWorld(capacity, entries) {}
     Fixture()
         : Fixture({{u"阿部"_qs, u"あべ"_qs, u"03-1111"_qs},
                    {u"加藤"_qs, u"かとう"_qs, u"03-2222"_qs},
                    {u"佐藤"_qs, u"さとう"_qs, u"03-3333"_qs},
                    {u"Yamada"_qs, u"やまだ"_qs, u"03-4444"_qs}}) {}
 };
-
-QString focusName() {
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-}
-
-QColor textColour(const QLineEdit* field) {
-    return field->palette().color(QPalette::Active, QPalette::Text);
-}
-
-QStringList entries(const PhoneBook& book) {
-    QStringList out;
-    for (int slot = 1; slot <= book.Count(); ++slot) {
-        out << book.Names(slot) + u'/' + book.Readings(slot) + u'/' + book.Numbers(slot);
-    }
-    return out;
-}
 
 QStringList listed(const QListWidget* list) {
     QStringList out;
@@ -87,12 +40,6 @@ void retype(QLineEdit* field, const QString& text) {
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(field, &commit);
-}
-
-// The page a viewer shows for a help request, whatever the help file holds.
-QString shownPage(const HelpViewer& viewer) {
-    auto* text = viewer.Window() ? viewer.Window()->findChild<QTextBrowser*>("helpText") : nullptr;
-    return text ? text->toPlainText() : QString();
 }
 
 } // namespace
@@ -123,18 +70,7 @@ private slots:
     void help();
 
 private:
-    std::unique_ptr<henkou> open(Fixture& f) {
-        auto dlg = std::make_unique<henkou>(f.ctx, nullptr);
-        dlg->show();
-        dlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(dlg.get())) {
-            return nullptr;
-        }
-        return dlg;
-    }
-    template <typename T = QWidget> static T* child(QWidget* dlg, const char* name) {
-        return dlg->findChild<T*>(QString::fromLatin1(name));
-    }
+    std::unique_ptr<henkou> open(Fixture& f) { return OpenActive<henkou>(f.ctx); }
     static QListWidget* list(QWidget* dlg) { return child<QListWidget>(dlg, "List1"); }
     static QLineEdit* text(QWidget* dlg, int n) {
         return child<QLineEdit>(dlg, n == 1 ? "Text1" : n == 2 ? "Text2" : "Text3");
@@ -220,15 +156,7 @@ void TestHenkou::tabOrderAndPointers() {
     const QStringList expected{u"Label5"_qs,   u"List1"_qs,    u"Label1"_qs,  u"Text1"_qs,
                                u"Label2"_qs,   u"Text2"_qs,    u"Label3"_qs,  u"Text3"_qs,
                                u"Command1"_qs, u"Command2"_qs, u"Command3"_qs};
-    QStringList chain;
-    QWidget* w = child(dlg.get(), "Label5");
-    do {
-        if (expected.contains(w->objectName())) {
-            chain << w->objectName();
-        }
-        w = w->nextInFocusChain();
-    } while (w != child(dlg.get(), "Label5") && chain.size() < 20);
-    QCOMPARE(chain, expected);
+    QCOMPARE(focusChain(child(dlg.get(), "Label5"), expected), expected);
     QCOMPARE(child<QLabel>(dlg.get(), "Label5")->buddy(), child(dlg.get(), "List1"));
     QCOMPARE(child<QLabel>(dlg.get(), "Label1")->buddy(), child(dlg.get(), "Text1"));
     QCOMPARE(child<QLabel>(dlg.get(), "Label2")->buddy(), child(dlg.get(), "Text2"));

@@ -1,12 +1,9 @@
 // The capacity dialog, driven through its real scroll bar and buttons on the offscreen platform.
-#include "book/PhoneBook.h"
-#include "dialogs/MainOps.h"
 #include "dialogs/maxhenkou.h"
-#include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
 #include "storage/AppFolder.h"
-#include "storage/Settings.h"
+#include "tests/support/DialogFixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -20,22 +17,8 @@
 
 namespace {
 
-struct FakeMain : MainOps {
-    int dirty = 0;
-    int refills = 0;
-    int clears = 0;
-    void MarkDirty() override { ++dirty; }
-    void RefillMainList() override { ++refills; }
-    void ClearNumberDisplay() override { ++clears; }
-};
-
-struct Fixture {
-    PhoneBook book;
-    WindowPlaces places;
-    FakeMain main;
-    HelpViewer help;
+struct Fixture : DialogWorld {
     QWidget owner;
-    DialogContext ctx{book, places, main, help};
     std::unique_ptr<maxhenkou> dlg;
 
     // count entries in a book of capacity slots; a hand-edited count above the capacity keeps
@@ -77,13 +60,6 @@ struct Fixture {
 void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
-}
-
-bool sameCursor(const QCursor& a, const QCursor& b) {
-    if (a.shape() != b.shape()) {
-        return false;
-    }
-    return a.shape() != Qt::BitmapCursor || a.pixmap().toImage() == b.pixmap().toImage();
 }
 
 void pressKeys(QWidget* w, const QString& keys) {

@@ -1,12 +1,8 @@
-#include "book/PhoneBook.h"
-#include "dialogs/DialogContext.h"
-#include "dialogs/MainOps.h"
 #include "dialogs/touroku.h"
-#include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
 #include "storage/AppFolder.h"
-#include "storage/Settings.h"
+#include "tests/support/DialogFixture.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -14,30 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBrowser>
 
 namespace {
 
-const QColor black(0, 0, 0);
-const QColor red(255, 0, 0);
-
-struct FakeMain : MainOps {
-    int dirty = 0;
-    int refills = 0;
-    int clears = 0;
-    void MarkDirty() override { ++dirty; }
-    void RefillMainList() override { ++refills; }
-    void ClearNumberDisplay() override { ++clears; }
-};
-
-struct Fixture {
-    PhoneBook book;
-    WindowPlaces places;
-    FakeMain main;
-    HelpViewer help;
-    DialogContext ctx{book, places, main, help};
-
-    explicit Fixture(int16_t capacity = 10) { book.SetWhole(capacity, 0); }
+struct Fixture : DialogWorld {
+    explicit Fixture(int16_t capacity = 10) : DialogWorld(capacity, {}) {}
 };
 
 // Types into the focused widget as a user would: Japanese arrives committed by the input
@@ -62,26 +39,8 @@ void pressEnter(Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::Key key = 
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
-QString focusName() {
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-}
-
-QColor textColour(const QLineEdit* field) {
-    return field->palette().color(QPalette::Active, QPalette::Text);
-}
-
 bool textColourSet(const QLineEdit* field) {
     return field->palette().isBrushSet(QPalette::Active, QPalette::Text);
-}
-
-QString entry(const PhoneBook& book, int slot) {
-    return book.Names(slot) + u'/' + book.Readings(slot) + u'/' + book.Numbers(slot);
-}
-
-// The page a viewer shows for a help request, whatever the help file holds.
-QString shownPage(const HelpViewer& viewer) {
-    auto* text = viewer.Window() ? viewer.Window()->findChild<QTextBrowser*>("helpText") : nullptr;
-    return text ? text->toPlainText() : QString();
 }
 
 } // namespace
@@ -111,18 +70,7 @@ private slots:
 
 private:
     // Opens the dialog shown and active, as the main window does.
-    std::unique_ptr<touroku> open(Fixture& f) {
-        auto dlg = std::make_unique<touroku>(f.ctx, nullptr);
-        dlg->show();
-        dlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(dlg.get())) {
-            return nullptr;
-        }
-        return dlg;
-    }
-    template <typename T = QWidget> T* child(QWidget* dlg, const char* name) {
-        return dlg->findChild<T*>(QString::fromLatin1(name));
-    }
+    std::unique_ptr<touroku> open(Fixture& f) { return OpenActive<touroku>(f.ctx); }
 };
 
 void TestTouroku::form_data() {
@@ -193,15 +141,7 @@ void TestTouroku::tabOrderAndAccessKeys() {
 
     const QStringList expected{u"Label1"_qs, u"Text1"_qs,    u"Label2"_qs,   u"Text2"_qs,   u"Label3"_qs,
                                u"Text3"_qs,  u"Command1"_qs, u"Command2"_qs, u"Command3"_qs};
-    QStringList chain;
-    QWidget* w = child(dlg.get(), "Label1");
-    do {
-        if (expected.contains(w->objectName())) {
-            chain << w->objectName();
-        }
-        w = w->nextInFocusChain();
-    } while (w != child(dlg.get(), "Label1") && chain.size() < 20);
-    QCOMPARE(chain, expected);
+    QCOMPARE(focusChain(child(dlg.get(), "Label1"), expected), expected);
 
     QCOMPARE(child<QLabel>(dlg.get(), "Label1")->buddy(), child(dlg.get(), "Text1"));
     QCOMPARE(child<QLabel>(dlg.get(), "Label2")->buddy(), child(dlg.get(), "Text2"));

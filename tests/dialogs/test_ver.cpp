@@ -1,10 +1,7 @@
-#include "book/PhoneBook.h"
-#include "dialogs/MainOps.h"
 #include "dialogs/Ver.h"
-#include "platform/HelpViewer.h"
 #include "platform/Pictures.h"
 #include "platform/Pointers.h"
-#include "storage/Settings.h"
+#include "tests/support/DialogFixture.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -12,25 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 
 namespace {
-
-class FakeMain : public MainOps {
-public:
-    void MarkDirty() override { ++dirty; }
-    void RefillMainList() override { ++refills; }
-    void ClearNumberDisplay() override {
-        ++clears;
-        if (onClear) {
-            onClear();
-        }
-    }
-    int dirty = 0;
-    int refills = 0;
-    int clears = 0;
-    std::function<void()> onClear;
-};
 
 const QStringList captions = {"0.00", "0.14", "0.28", "0.42", "0.56", "0.70", "0.84", "0.98",
                               "1.12", "1.26", "1.40", "1.54", "1.68", "1.82", "1.96", "2.10"};
@@ -74,7 +54,7 @@ private:
 
     PhoneBook book_;
     WindowPlaces places_;
-    FakeMain main_;
+    CountingMain main_;
     HelpViewer help_;
     DialogContext ctx_{book_, places_, main_, help_};
     std::unique_ptr<QWidget> mainWindow_;
@@ -82,7 +62,7 @@ private:
 
 void TestVer::init() {
     places_ = WindowPlaces();
-    main_ = FakeMain();
+    main_ = CountingMain();
     mainWindow_ = std::make_unique<QWidget>();
     mainWindow_->setGeometry(100, 80, 323, 233);
 }

@@ -1,10 +1,10 @@
 #include "book/PhoneBook.h"
 #include "mainwin/MainWindow.h"
-#include "platform/Desktop.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "storage/Cp932.h"
 #include "storage/Settings.h"
+#include "tests/support/NoDesktop.h"
 
 #include <QAction>
 #include <QDir>
@@ -17,16 +17,6 @@
 #include <QTest>
 
 namespace {
-
-// Dialing is not under test here: nothing is found, typed or started.
-class NoDesktop : public Desktop {
-public:
-    bool WindowExists(const QString&) override { return false; }
-    bool ActivateWindow(const QString&) override { return false; }
-    bool SendChord(QKeyCombination) override { return false; }
-    bool SendText(const QString&) override { return false; }
-    bool StartProgram(const QString&) override { return false; }
-};
 
 QByteArray optionFile(const QByteArray& dial = "USEDIAL") {
     return " 1800 \r\n 3000 \r\n 2700 \r\n 4200 \r\n 2400 \r\n 4500 \r\n 2400 \r\n 3300 \r\n 2700 \r\n 4200 "
