@@ -17,21 +17,16 @@ dialog=$(wait_window "リストに登録") || fail "no register dialog"
 # Give the new dialog time to put the focus in its first field (slow under the sanitizers).
 sleep 1
 
+# xdotool types a character that no key produces through a key it remaps for the moment; the
+# program must have read the new keyboard map before the next character remaps it again.
 register() {
     xdotool windowfocus --sync "$dialog"
     sleep 0.3
-    # xdotool types a character that no key produces through a key it remaps for the moment; the
-    # program may miss the first such key while it rereads the keyboard map, so one goes first and
-    # is taken back (or was never seen).
-    xdotool type --delay 80 "山"
-    sleep 0.3
-    xdotool key BackSpace
-    sleep 0.2
-    xdotool type --delay 40 "$1"
+    xdotool type --delay 150 "$1"
     xdotool key Return
-    xdotool type --delay 40 "$2"
+    xdotool type --delay 150 "$2"
     xdotool key Return
-    xdotool type --delay 40 "$3"
+    xdotool type --delay 150 "$3"
     xdotool key Return
     sleep 0.2
     xdotool key Return
