@@ -8,7 +8,9 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
+    // commit() does not notice when flushing a small file's buffer fails, and would put the empty
+    // temporary file in the old one's place: flush here first.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         file.commit();
         return false;
