@@ -1,6 +1,7 @@
-// The desktop on X11, through libxdo. Keystrokes go through XTest to whichever window has the
-// focus, as a user's would; windows are found by their names and activated through the window
-// manager, or focused directly when none runs.
+// The desktop on X11. Keystrokes go through libxdo and XTest to whichever window has the focus,
+// as a user's would. Windows are found by their names with plain Xlib (libxdo's own search
+// frees twice when a window vanishes under it) and activated through the window manager, or
+// focused directly when none runs.
 #include "platform/Desktop.h"
 
 #include <QByteArray>
@@ -9,11 +10,13 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 extern "C" {
 #include <xdo.h>
 }
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 
 namespace {
@@ -81,15 +84,15 @@ public:
         if (window == 0) {
             return false;
         }
-        ErrorTrap trap(xdo_->xdpy);
+        Display* display = xdo_->xdpy;
+        ErrorTrap trap(display);
         if (WindowManagerActivates()) {
-            if (xdo_activate_window(xdo_, window) != XDO_SUCCESS) {
-                return false;
-            }
+            RequestActivation(window);
             for (int i = 0; i < 100; ++i) {
-                Window active = 0;
-                if (xdo_get_active_window(xdo_, &active) == XDO_SUCCESS && active == window) {
-                    return !trap.Failed();
+                const std::vector<unsigned long> active =
+                    LongsProperty(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW");
+                if (!active.empty() && active[0] == window) {
+                    return true;
                 }
                 Pause(std::chrono::milliseconds(10));
             }
@@ -98,11 +101,11 @@ public:
         // Without a window manager nobody else moves the focus.
         xdo_raise_window(xdo_, window);
         xdo_focus_window(xdo_, window);
-        if (trap.Failed()) {
-            return false;
-        }
+        XSync(display, False);
         Window focused = 0;
-        return xdo_get_focused_window(xdo_, &focused) == XDO_SUCCESS && focused == window;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        return focused == window;
     }
 
     bool SendChord(QKeyCombination chord) override {
@@ -139,19 +142,28 @@ public:
         if (!xdo_) {
             return false;
         }
-        // Printable ASCII is on every keyboard map and libxdo types it with the right shift
-        // state. Everything else is typed through spare keys bound for the occasion.
         const QList<uint> chars = text.toUcs4();
+        const std::vector<KeyCode> spare = SpareKeycodes();
         qsizetype i = 0;
         while (i < chars.size()) {
-            const bool ascii = IsAscii(chars[i]);
+            // As much of the text as the spare keys can carry: each character off the keyboard
+            // map needs one key of its own.
+            std::vector<uint> bound;
             qsizetype end = i;
-            while (end < chars.size() && IsAscii(chars[end]) == ascii) {
-                ++end;
+            for (; end < chars.size(); ++end) {
+                const uint c = chars[end];
+                if (IsAscii(c) || std::find(bound.begin(), bound.end(), c) != bound.end()) {
+                    continue;
+                }
+                if (bound.size() == spare.size()) {
+                    break;
+                }
+                bound.push_back(c);
             }
-            const QList<uint> run = chars.mid(i, end - i);
-            const bool ok = ascii ? TypeAscii(run) : TypeUnmapped(run);
-            if (!ok) {
+            if (end == i) {
+                return false; // not a single spare key
+            }
+            if (!TypeWithKeys(chars.mid(i, end - i), bound, spare)) {
                 return false;
             }
             i = end;
@@ -170,74 +182,89 @@ public:
 private:
     static bool IsAscii(uint c) { return c >= 0x20 && c <= 0x7e; }
 
-    bool TypeAscii(const QList<uint>& run) {
-        const QByteArray bytes =
-            QString::fromUcs4(reinterpret_cast<const char32_t*>(run.constData()), run.size()).toLatin1();
-        return xdo_enter_text_window(xdo_, CURRENTWINDOW, bytes.constData(), keyDelay) == XDO_SUCCESS;
-    }
-
-    // libxdo rebinds one spare key per character and undoes it at once; a program that reads
-    // the new map a moment later then sees nothing bound and drops the character. Binding a
-    // whole batch, giving the target time to read the map, and undoing it only after the keys
-    // went out avoids that race.
-    bool TypeUnmapped(const QList<uint>& run) {
+    // libxdo types a character that no key produces by binding a spare key to it and undoing
+    // that at once; a program that reads the new map a moment later then sees nothing bound and
+    // drops the character. So we bind the text's characters ourselves, all at once, give the
+    // programs time to read the map, type, and undo the binding only after the keys went out.
+    // One change of the map each way also spares window managers, which re-read their key
+    // bindings on every change.
+    bool TypeWithKeys(const QList<uint>& text, const std::vector<uint>& bound,
+                      const std::vector<KeyCode>& spare) {
         Display* display = xdo_->xdpy;
-        const std::vector<KeyCode> spare = SpareKeycodes();
-        if (spare.empty()) {
-            return false;
+        bool ok = true;
+        if (!bound.empty()) {
+            ErrorTrap trap(display);
+            Rebind(spare, bound, false);
+            ok = !trap.Failed();
+            Pause(mapSettle);
         }
         qsizetype i = 0;
-        while (i < run.size()) {
-            std::vector<uint> distinct;
-            qsizetype end = i;
-            while (end < run.size()) {
-                const bool known = std::find(distinct.begin(), distinct.end(), run[end]) != distinct.end();
-                if (!known && distinct.size() == spare.size()) {
-                    break;
+        while (ok && i < text.size()) {
+            if (IsAscii(text[i])) {
+                // Printable ASCII is on every keyboard map; libxdo finds its key and shift state.
+                qsizetype end = i;
+                while (end < text.size() && IsAscii(text[end])) {
+                    ++end;
                 }
-                if (!known) {
-                    distinct.push_back(run[end]);
-                }
-                ++end;
+                const QByteArray ascii =
+                    QString::fromUcs4(reinterpret_cast<const char32_t*>(text.constData() + i), end - i)
+                        .toLatin1();
+                ok = xdo_enter_text_window(xdo_, CURRENTWINDOW, ascii.constData(), keyDelay) == XDO_SUCCESS;
+                i = end;
+                continue;
             }
-            bool ok = true;
-            {
-                ErrorTrap trap(display);
-                for (size_t k = 0; k < distinct.size(); ++k) {
-                    KeySym symbols[2] = {UnicodeKeysym(distinct[k]), UnicodeKeysym(distinct[k])};
-                    XChangeKeyboardMapping(display, spare[k], 2, symbols, 1);
-                }
-                ok = !trap.Failed();
+            charcodemap_t key{};
+            key.key = static_cast<wchar_t>(text[i]);
+            key.code = spare[size_t(std::find(bound.begin(), bound.end(), text[i]) - bound.begin())];
+            key.symbol = UnicodeKeysym(text[i]);
+            for (const int pressed : {True, False}) {
+                ok = ok && xdo_send_keysequence_window_list_do(xdo_, CURRENTWINDOW, &key, 1, pressed, nullptr,
+                                                               keyDelay / 2) == XDO_SUCCESS;
             }
-            if (ok) {
-                Pause(mapSettle);
-                for (qsizetype j = i; j < end && ok; ++j) {
-                    const auto slot = std::find(distinct.begin(), distinct.end(), run[j]) - distinct.begin();
-                    charcodemap_t key{};
-                    key.key = static_cast<wchar_t>(run[j]);
-                    key.code = spare[size_t(slot)];
-                    key.symbol = UnicodeKeysym(run[j]);
-                    for (const int pressed : {True, False}) {
-                        ok = ok && xdo_send_keysequence_window_list_do(xdo_, CURRENTWINDOW, &key, 1, pressed,
-                                                                       nullptr, keyDelay / 2) == XDO_SUCCESS;
-                    }
-                }
-                XSync(display, False);
-                Pause(mapSettle);
-            }
-            {
-                ErrorTrap trap(display);
-                for (size_t k = 0; k < distinct.size(); ++k) {
-                    KeySym nothing = NoSymbol;
-                    XChangeKeyboardMapping(display, spare[k], 1, &nothing, 1);
-                }
-            }
-            if (!ok) {
-                return false;
-            }
-            i = end;
+            ++i;
         }
-        return true;
+        if (!bound.empty()) {
+            XSync(display, False);
+            Pause(mapSettle);
+            ErrorTrap trap(display);
+            Rebind(spare, bound, true);
+        }
+        return ok;
+    }
+
+    // Binds spare[k] to bound[k] (or back to nothing) in one change of the map: every change
+    // makes each program on the display, the window manager included, read the map anew.
+    void Rebind(const std::vector<KeyCode>& spare, const std::vector<uint>& bound, bool undo) {
+        Display* display = xdo_->xdpy;
+        XkbDescPtr keyboard = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!keyboard) {
+            // No keyboard extension: the core request, one key at a time.
+            for (size_t k = 0; k < bound.size(); ++k) {
+                KeySym symbol = undo ? NoSymbol : UnicodeKeysym(bound[k]);
+                XChangeKeyboardMapping(display, spare[k], 1, &symbol, 1);
+            }
+            return;
+        }
+        XkbMapChangesRec changes{};
+        int first = 255;
+        int last = 0;
+        for (size_t k = 0; k < bound.size(); ++k) {
+            int types[XkbNumKbdGroups] = {XkbOneLevelIndex};
+            XkbChangeTypesOfKey(keyboard, spare[k], undo ? 0 : 1, XkbGroup1Mask, types, &changes);
+            if (!undo) {
+                if (KeySym* symbols = XkbResizeKeySyms(keyboard, spare[k], 1)) {
+                    symbols[0] = UnicodeKeysym(bound[k]);
+                }
+            }
+            first = std::min<int>(first, spare[k]);
+            last = std::max<int>(last, spare[k]);
+        }
+        // The keys in between go along unchanged.
+        changes.changed |= XkbKeySymsMask;
+        changes.first_key_sym = KeyCode(first);
+        changes.num_key_syms = (unsigned char)(last - first + 1);
+        XkbChangeMap(display, keyboard, &changes);
+        XkbFreeKeyboard(keyboard, 0, True);
     }
 
     static KeySym UnicodeKeysym(uint c) {
@@ -268,96 +295,146 @@ private:
         return spare;
     }
 
+    // Whole properties, read directly: libxdo's readers complain on the terminal about windows
+    // that have just gone, which is no news here. Callers hold an ErrorTrap.
+    bool ReadProperty(Window window, const char* name, Atom* type, int* format, QByteArray* bytes,
+                      unsigned long* count) const {
+        Display* display = xdo_->xdpy;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const Atom property = XInternAtom(display, name, False);
+        if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, AnyPropertyType, type, format,
+                               count, &after, &data) != Success) {
+            return false;
+        }
+        const bool present = *type != None && data;
+        if (present) {
+            // Items of format 32 come as longs.
+            const unsigned long itemSize = *format == 32 ? sizeof(long) : unsigned(*format) / 8;
+            *bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(*count * itemSize));
+        }
+        if (data) {
+            XFree(data);
+        }
+        return present;
+    }
+
+    std::vector<unsigned long> LongsProperty(Window window, const char* name) const {
+        Atom type = None;
+        int format = 0;
+        QByteArray bytes;
+        unsigned long count = 0;
+        std::vector<unsigned long> values;
+        if (ReadProperty(window, name, &type, &format, &bytes, &count) && format == 32) {
+            values.resize(count);
+            std::memcpy(values.data(), bytes.constData(), count * sizeof(long));
+        }
+        return values;
+    }
+
+    // As a pager would ask (source 2), with a real timestamp: window managers that prevent focus
+    // stealing refuse requests older than the user's last keystroke in the focused window.
+    void RequestActivation(Window window) const {
+        Display* display = xdo_->xdpy;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = long(ServerTime());
+        event.xclient.data.l[2] = 0;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureNotifyMask | SubstructureRedirectMask, &event);
+        XFlush(display);
+    }
+
+    // The server's clock, read the usual way: from the notice of a property change on a window
+    // of our own.
+    Time ServerTime() const {
+        Display* display = xdo_->xdpy;
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        const Window clock = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0,
+                                           InputOnly, CopyFromParent, CWEventMask, &attributes);
+        const Atom property = XInternAtom(display, "PELNOVA_TIMESTAMP", False);
+        XChangeProperty(display, clock, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display, clock, PropertyChangeMask, &event);
+        XDestroyWindow(display, clock);
+        return event.xproperty.time;
+    }
+
     bool WindowManagerActivates() const {
         Display* display = xdo_->xdpy;
         const Window root = DefaultRootWindow(display);
-        // A window manager that has gone leaves its _NET_SUPPORTED behind; its check window
-        // goes with it.
-        unsigned char* data = nullptr;
-        long count = 0;
-        Atom type = 0;
-        int size = 0;
-        if (xdo_get_window_property(xdo_, root, "_NET_SUPPORTING_WM_CHECK", &data, &count, &type, &size) !=
-                XDO_SUCCESS ||
-            !data || count < 1) {
-            XFree(data);
+        // A window manager that has gone leaves _NET_SUPPORTED behind; its check window goes
+        // with it, and the check window names itself.
+        const std::vector<unsigned long> check = LongsProperty(root, "_NET_SUPPORTING_WM_CHECK");
+        if (check.empty() || LongsProperty(Window(check[0]), "_NET_SUPPORTING_WM_CHECK") != check) {
             return false;
         }
-        const Window check = *reinterpret_cast<Window*>(data);
-        XFree(data);
-        {
-            ErrorTrap trap(display);
-            XWindowAttributes attributes;
-            XGetWindowAttributes(display, check, &attributes);
-            if (trap.Failed()) {
-                return false;
-            }
-        }
-        data = nullptr;
-        if (xdo_get_window_property(xdo_, root, "_NET_SUPPORTED", &data, &count, &type, &size) !=
-                XDO_SUCCESS ||
-            !data) {
-            XFree(data);
-            return false;
-        }
+        const std::vector<unsigned long> supported = LongsProperty(root, "_NET_SUPPORTED");
         const Atom wanted = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-        const Atom* atoms = reinterpret_cast<Atom*>(data);
-        const bool supported = std::find(atoms, atoms + count, wanted) != atoms + count;
-        XFree(data);
-        return supported;
+        return std::find(supported.begin(), supported.end(), wanted) != supported.end();
     }
 
     QString WindowName(Window window) const {
-        unsigned char* data = nullptr;
-        long count = 0;
-        Atom type = 0;
-        int size = 0;
-        QString name;
-        if (xdo_get_window_property(xdo_, window, "_NET_WM_NAME", &data, &count, &type, &size) ==
-                XDO_SUCCESS &&
-            data) {
-            name = QString::fromUtf8(reinterpret_cast<const char*>(data), count);
-            XFree(data);
-            return name;
+        Atom type = None;
+        int format = 0;
+        QByteArray bytes;
+        unsigned long count = 0;
+        if (ReadProperty(window, "_NET_WM_NAME", &type, &format, &bytes, &count)) {
+            return QString::fromUtf8(bytes);
         }
-        XFree(data);
-        data = nullptr;
-        int length = 0;
-        int kind = 0;
-        if (xdo_get_window_name(xdo_, window, &data, &length, &kind) == XDO_SUCCESS && data) {
-            name = kind == XA_STRING ? QString::fromLatin1(reinterpret_cast<const char*>(data), length)
-                                     : QString::fromUtf8(reinterpret_cast<const char*>(data), length);
+        if (ReadProperty(window, "WM_NAME", &type, &format, &bytes, &count)) {
+            return type == XA_STRING ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
         }
-        XFree(data);
-        return name;
+        return {};
     }
 
     bool Managed(Window window) const {
-        unsigned char* data = nullptr;
-        long count = 0;
-        Atom type = 0;
-        int size = 0;
-        const bool has =
-            xdo_get_window_property(xdo_, window, "WM_STATE", &data, &count, &type, &size) == XDO_SUCCESS &&
-            data && count > 0;
-        XFree(data);
-        return has;
+        Atom type = None;
+        int format = 0;
+        QByteArray bytes;
+        unsigned long count = 0;
+        return ReadProperty(window, "WM_STATE", &type, &format, &bytes, &count);
+    }
+
+    // The viewable windows near the top of the tree: top-level windows, and under a window
+    // manager its frames and the clients inside them. Windows may vanish while we walk.
+    void CollectWindows(Window parent, int depth, std::vector<Window>& windows) const {
+        Display* display = xdo_->xdpy;
+        Window root = 0;
+        Window parentOfParent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count)) {
+            return;
+        }
+        const std::vector<Window> list(children, children + count);
+        if (children) {
+            XFree(children);
+        }
+        for (const Window child : list) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, child, &attributes) || attributes.map_state != IsViewable) {
+                continue;
+            }
+            windows.push_back(child);
+            if (depth < 3) {
+                CollectWindows(child, depth + 1, windows);
+            }
+        }
     }
 
     Window FindWindow(const QString& title) const {
-        xdo_search_t search{};
-        search.max_depth = -1;
-        search.only_visible = 1;
-        search.require = xdo_search_t::SEARCH_ALL;
-        search.searchmask = SEARCH_ONLYVISIBLE;
-        Window* found = nullptr;
-        unsigned int count = 0;
         ErrorTrap trap(xdo_->xdpy);
-        xdo_search_windows(xdo_, &search, &found, &count);
-        // Under a window manager its frames come first in the tree; the client windows it
-        // manages (those with WM_STATE) are the ones to activate.
-        std::vector<Window> windows(found, found + count);
-        free(found);
+        std::vector<Window> windows;
+        CollectWindows(DefaultRootWindow(xdo_->xdpy), 0, windows);
+        // Under a window manager the client windows it manages (those with WM_STATE) are the
+        // ones to activate, not the frames around them.
         std::stable_partition(windows.begin(), windows.end(), [this](Window w) { return Managed(w); });
         QStringList names;
         for (const Window w : windows) {

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n
     libicu-dev libxdo-dev
-    xvfb xauth xdotool x11-utils
+    xvfb xauth xdotool x11-utils openbox
     fonts-ipafont-gothic
     libbenchmark-dev
     clang libclang-rt-14-dev
