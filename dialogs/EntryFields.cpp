@@ -77,13 +77,22 @@ bool AllBlack(const QLineEdit& name, const QLineEdit& reading, const QLineEdit& 
     return IsBlack(name) && IsBlack(reading) && IsBlack(number);
 }
 
-EntryFields::EntryFields(QLineEdit* name, QLineEdit* reading, QLineEdit* number, QAbstractButton* commit)
+EntryFields::EntryFields(QLineEdit* name, QLineEdit* reading, QLineEdit* number, QAbstractButton* commit,
+                         std::function<void()> changed)
     : QObject(name->window()), name_(name), reading_(reading), number_(number), commit_(commit) {
     KeepInputMode(name, InputMode::Japanese);
     KeepInputMode(reading, InputMode::Japanese);
     KeepInputMode(number, InputMode::Off);
     for (QLineEdit* field : {name, reading, number}) {
         field->installEventFilter(this);
+    }
+    const std::pair<QLineEdit*, void (*)(QLineEdit&)> rules[] = {
+        {name, ValidateName}, {reading, ValidateReading}, {number, ValidateNumber}};
+    for (const auto& [field, validate] : rules) {
+        connect(field, &QLineEdit::textChanged, this, [field = field, validate = validate, changed] {
+            validate(*field);
+            changed();
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 class QAbstractButton;
 class QChar;
@@ -28,6 +29,8 @@ void ValidateNumber(QLineEdit& field);
 bool IsBlack(const QLineEdit& field);
 bool AllBlack(const QLineEdit& name, const QLineEdit& reading, const QLineEdit& number);
 
+// Each change of a field's text recomputes its colour and then runs changed, where the dialog
+// decides its commit button.
 // Enter in a field never presses a button: it moves on from the name and the reading, and from
 // the number it moves to the commit button when that is enabled, otherwise back to the name.
 // Also keeps the input method on for the name and the reading and off for the number.
@@ -35,7 +38,8 @@ class EntryFields : public QObject {
 public:
     // The fields must be children of one dialog; the commit button follows the number field in
     // its tab order. Owned by the dialog.
-    EntryFields(QLineEdit* name, QLineEdit* reading, QLineEdit* number, QAbstractButton* commit);
+    EntryFields(QLineEdit* name, QLineEdit* reading, QLineEdit* number, QAbstractButton* commit,
+                std::function<void()> changed);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

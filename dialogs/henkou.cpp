@@ -30,7 +30,7 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
     : DialogBase(ctx, parent), ui(std::make_unique<Ui::henkou>()) {
     ui->setupUi(this);
     PrepareWindow(QSize(392, 147));
-    new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1);
+    new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1, [this] { UpdateCommitButton(); });
     // Until an entry is picked the fields wear the menu colour of the desktop.
     const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
     for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
@@ -51,9 +51,6 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
     connect(ui->Command1, &QPushButton::clicked, this, &henkou::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &henkou::close);
     connect(ui->Command3, &QPushButton::clicked, this, &henkou::Command3_Click);
-    connect(ui->Text1, &QLineEdit::textChanged, this, &henkou::Text1_Change);
-    connect(ui->Text2, &QLineEdit::textChanged, this, &henkou::Text2_Change);
-    connect(ui->Text3, &QLineEdit::textChanged, this, &henkou::Text3_Change);
 
     Form_Load();
 }
@@ -135,21 +132,6 @@ void henkou::Command1_Click() {
 void henkou::Command3_Click() {
     ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
     ctx_.help.ShowHelpTopic(this, helpTopic);
-}
-
-void henkou::Text1_Change() {
-    ValidateName(*ui->Text1);
-    UpdateCommitButton();
-}
-
-void henkou::Text2_Change() {
-    ValidateReading(*ui->Text2);
-    UpdateCommitButton();
-}
-
-void henkou::Text3_Change() {
-    ValidateNumber(*ui->Text3);
-    UpdateCommitButton();
 }
 
 // Only a valid entry that differs from the stored one can be committed.

@@ -25,9 +25,6 @@ private:
     void List1_Click();
     void Command1_Click();
     void Command3_Click();
-    void Text1_Change();
-    void Text2_Change();
-    void Text3_Change();
     void UpdateCommitButton();
     // The selected list position, or -1.
     int Selected() const;

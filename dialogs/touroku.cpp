@@ -22,7 +22,7 @@ touroku::touroku(const DialogContext& ctx, QWidget* parent)
     : DialogBase(ctx, parent), ui(std::make_unique<Ui::touroku>()) {
     ui->setupUi(this);
     PrepareWindow(QSize(318, 105));
-    new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1);
+    new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1, [this] { UpdateCommitButton(); });
     commitTip_ = ui->Command1->toolTip();
     for (QWidget* button : {ui->Command1, ui->Command2, ui->Command3}) {
         SetPointer(button, Pointer::Click);
@@ -34,9 +34,6 @@ touroku::touroku(const DialogContext& ctx, QWidget* parent)
     connect(ui->Command1, &QPushButton::clicked, this, &touroku::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &touroku::close);
     connect(ui->Command3, &QPushButton::clicked, this, &touroku::Command3_Click);
-    connect(ui->Text1, &QLineEdit::textChanged, this, &touroku::Text1_Change);
-    connect(ui->Text2, &QLineEdit::textChanged, this, &touroku::Text2_Change);
-    connect(ui->Text3, &QLineEdit::textChanged, this, &touroku::Text3_Change);
 
     Form_Load();
 }
@@ -80,21 +77,6 @@ void touroku::Command1_Click() {
 void touroku::Command3_Click() {
     ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
     ctx_.help.ShowHelpTopic(this, helpTopic);
-}
-
-void touroku::Text1_Change() {
-    ValidateName(*ui->Text1);
-    UpdateCommitButton();
-}
-
-void touroku::Text2_Change() {
-    ValidateReading(*ui->Text2);
-    UpdateCommitButton();
-}
-
-void touroku::Text3_Change() {
-    ValidateNumber(*ui->Text3);
-    UpdateCommitButton();
 }
 
 void touroku::UpdateCommitButton() {

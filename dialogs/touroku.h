@@ -26,9 +26,6 @@ private Q_SLOTS:
 private:
     void Form_Load();
     void Command3_Click();
-    void Text1_Change();
-    void Text2_Change();
-    void Text3_Change();
     void UpdateCommitButton();
     bool BookIsFull() const;
     void ShowRoom();
