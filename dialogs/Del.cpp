@@ -3,10 +3,8 @@
 
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
-#include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
-#include "storage/AppFolder.h"
 #include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
@@ -123,8 +121,7 @@ void Del::Command1_Click() {
 }
 
 void Del::Command3_Click() {
-    ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
-    ctx_.help.ShowHelpTopic(this, helpTopic);
+    ShowHelp(helpTopic);
 }
 
 void Del::Form_Unload() {

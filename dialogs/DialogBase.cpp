@@ -1,11 +1,15 @@
 #include "dialogs/DialogBase.h"
 
+#include "platform/HelpViewer.h"
+#include "storage/AppFolder.h"
 #include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 
-bool IsEnterKey(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+bool IsEnterKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
 
 DialogBase::DialogBase(const DialogContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -26,6 +30,11 @@ void DialogBase::PlaceAt(WindowSlot slot) {
     if (!PlaceWindow(*this, ctx_.places, slot)) {
         CentreOverParent(*this);
     }
+}
+
+void DialogBase::ShowHelp(int topic) {
+    ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
+    ctx_.help.ShowHelpTopic(this, topic);
 }
 
 void DialogBase::done(int result) {

@@ -22,6 +22,8 @@ protected:
     // Moves the dialog to its saved place, or centres it over the main window when the slot holds
     // no number (or a place off every screen).
     void PlaceAt(WindowSlot slot);
+    // The program's help file, opened at the dialog's topic.
+    void ShowHelp(int topic);
     // The closing steps of the dialog; runs once, while the dialog is still shown.
     virtual void Form_Unload() {}
 

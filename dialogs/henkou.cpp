@@ -5,10 +5,8 @@
 #include "book/PhoneBook.h"
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
-#include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
-#include "storage/AppFolder.h"
 #include "storage/WindowPlacing.h"
 
 #include <QApplication>
@@ -130,8 +128,7 @@ void henkou::Command1_Click() {
 }
 
 void henkou::Command3_Click() {
-    ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
-    ctx_.help.ShowHelpTopic(this, helpTopic);
+    ShowHelp(helpTopic);
 }
 
 // Only a valid entry that differs from the stored one can be committed.

@@ -3,10 +3,8 @@
 
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
-#include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
-#include "storage/AppFolder.h"
 #include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
@@ -108,8 +106,7 @@ void maxhenkou::Command1_Click() {
 }
 
 void maxhenkou::Command3_Click() {
-    ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
-    ctx_.help.ShowHelpTopic(this, helpTopic);
+    ShowHelp(helpTopic);
 }
 
 void maxhenkou::Form_Unload() {

@@ -5,10 +5,8 @@
 #include "book/PhoneBook.h"
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
-#include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
-#include "storage/AppFolder.h"
 #include "storage/WindowPlacing.h"
 
 namespace {
@@ -75,8 +73,7 @@ void touroku::Command1_Click() {
 }
 
 void touroku::Command3_Click() {
-    ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
-    ctx_.help.ShowHelpTopic(this, helpTopic);
+    ShowHelp(helpTopic);
 }
 
 void touroku::UpdateCommitButton() {
