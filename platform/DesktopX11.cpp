@@ -403,7 +403,8 @@ private:
     }
 
     // The viewable windows near the top of the tree: top-level windows, and under a window
-    // manager its frames and the clients inside them. Windows may vanish while we walk.
+    // manager its frames, the clients inside them and the minimised clients. Windows may
+    // vanish while we walk.
     void CollectWindows(Window parent, int depth, std::vector<Window>& windows) const {
         Display* display = xdo_->xdpy;
         Window root = 0;
@@ -419,7 +420,16 @@ private:
         }
         for (const Window child : list) {
             XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, child, &attributes) || attributes.map_state != IsViewable) {
+            if (!XGetWindowAttributes(display, child, &attributes)) {
+                continue;
+            }
+            if (attributes.map_state != IsViewable) {
+                // A minimised window is unmapped, yet there; activating it brings it back.
+                constexpr unsigned long iconic = 3;
+                const std::vector<unsigned long> state = LongsProperty(child, "WM_STATE");
+                if (!state.empty() && state[0] == iconic) {
+                    windows.push_back(child);
+                }
                 continue;
             }
             windows.push_back(child);

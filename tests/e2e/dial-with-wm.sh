@@ -16,4 +16,4 @@ for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
 done
-"$@"
+PELNOVA_TEST_WM=openbox "$@"

@@ -70,6 +70,7 @@ private slots:
     void keystrokesArrive();
     void exactTitleBeatsPrefix();
     void prefixWhenNoExactTitle();
+    void minimisedDialerComesBack();
     void dialSelectedIntoRunningDialer();
     void dialSelectedStartsDialer();
 
@@ -161,6 +162,28 @@ void TestDialE2E::prefixWhenNoExactTitle() {
     // only characters on the keyboard go here.
     QVERIFY(desktop->SendText(QStringLiteral("{1}+(2)")));
     QTRY_COMPARE_WITH_TIMEOUT(other->text(), QStringLiteral("{1}+(2)"), arrival);
+    QCOMPARE(mainWindow->text(), QString());
+}
+
+// A minimised dialer still counts as running: it is brought back, not started a second time.
+void TestDialE2E::minimisedDialerComesBack() {
+    if (qEnvironmentVariableIsEmpty("PELNOVA_TEST_WM")) {
+        QSKIP("windows are minimised only by a window manager");
+    }
+    RunningDialer dialer(Report());
+    QVERIFY(dialer.Started());
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->WindowExists(DialerWindowTitle()), arrival);
+    FocusMainWindow();
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^ﾀﾞｲﾔﾗｰ$"),
+                           QStringLiteral("windowminimize"), QStringLiteral("--sync")}),
+        0);
+    QVERIFY(desktop->WindowExists(DialerWindowTitle()));
+    QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
+    QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
+    QVERIFY(desktop->SendText(QStringLiteral("0120")));
+    QTRY_COMPARE_WITH_TIMEOUT(ReadDialerReport(Report()).number, QStringLiteral("0120"), arrival);
     QCOMPARE(mainWindow->text(), QString());
 }
 
