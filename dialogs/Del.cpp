@@ -4,7 +4,6 @@
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
 #include "platform/MessageBox.h"
-#include "platform/Pointers.h"
 #include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
@@ -20,13 +19,6 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     : DialogBase(ctx, parent), ui(std::make_unique<Ui::Del>()) {
     ui->setupUi(this);
     PrepareWindow(size());
-
-    SetPointer(ui->List1, Pointer::Select);
-    for (QWidget* button : {ui->Command1, ui->Command2, ui->Command3}) {
-        SetPointer(button, Pointer::Click);
-    }
-    SetPointer(ui->Label1, Pointer::Hint);
-    SetPointer(ui->Label3, Pointer::Hint);
 
     // The dialog itself swallows Enter, so the list has to see it first.
     ui->List1->installEventFilter(this);

@@ -1,10 +1,13 @@
 #include "dialogs/DialogBase.h"
 
 #include "platform/HelpViewer.h"
+#include "platform/Pointers.h"
 #include "storage/AppFolder.h"
 #include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 bool IsEnterKey(const QKeyEvent* event) {
@@ -23,6 +26,16 @@ void DialogBase::PrepareWindow(QSize clientSize) {
         button->setAutoDefault(false);
         button->setDefault(false);
         button->installEventFilter(this);
+        SetPointer(button, Pointer::Click);
+    }
+    for (QListWidget* list : findChildren<QListWidget*>()) {
+        SetPointer(list, Pointer::Select);
+    }
+    // The form's tooltips mark the labels that explain something.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (!label->toolTip().isEmpty()) {
+            SetPointer(label, Pointer::Hint);
+        }
     }
 }
 

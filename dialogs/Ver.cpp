@@ -54,9 +54,6 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
     ui_->Image1->setPixmap(Picture(QStringLiteral("pelnova"), iconSize));
     ui_->Image3->setPixmap(Picture(QStringLiteral("blink1"), iconSize));
     ui_->Image4->setPixmap(Picture(QStringLiteral("blink2"), iconSize));
-    SetPointer(ui_->Command1, Pointer::Click);
-    SetPointer(ui_->Label3, Pointer::Hint);
-    SetPointer(ui_->Label4, Pointer::Hint);
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

@@ -6,7 +6,6 @@
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
 #include "platform/MessageBox.h"
-#include "platform/Pointers.h"
 #include "storage/WindowPlacing.h"
 
 #include <QApplication>
@@ -33,13 +32,6 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
     const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
     for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
         setBackground(field, menu);
-    }
-    SetPointer(ui->List1, Pointer::Select);
-    for (QWidget* button : {ui->Command1, ui->Command2, ui->Command3}) {
-        SetPointer(button, Pointer::Click);
-    }
-    for (QWidget* label : {ui->Label1, ui->Label2, ui->Label3}) {
-        SetPointer(label, Pointer::Hint);
     }
 
     // Keys and the mouse move the current row; the mouse selects only after that, and the list

@@ -21,12 +21,6 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     PrepareWindow(size());
 
     SetPointer(ui->HScroll1, Pointer::LeftRight);
-    for (QWidget* button : {ui->Command1, ui->Command2, ui->Command3}) {
-        SetPointer(button, Pointer::Click);
-    }
-    for (QWidget* label : {ui->Label1, ui->Label3, ui->Label4}) {
-        SetPointer(label, Pointer::Hint);
-    }
 
     ui->HScroll1->installEventFilter(this);
 

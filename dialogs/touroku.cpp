@@ -6,7 +6,6 @@
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
 #include "platform/MessageBox.h"
-#include "platform/Pointers.h"
 #include "storage/WindowPlacing.h"
 
 namespace {
@@ -22,12 +21,6 @@ touroku::touroku(const DialogContext& ctx, QWidget* parent)
     PrepareWindow(QSize(318, 105));
     new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1, [this] { UpdateCommitButton(); });
     commitTip_ = ui->Command1->toolTip();
-    for (QWidget* button : {ui->Command1, ui->Command2, ui->Command3}) {
-        SetPointer(button, Pointer::Click);
-    }
-    for (QWidget* label : {ui->Label1, ui->Label2, ui->Label3}) {
-        SetPointer(label, Pointer::Hint);
-    }
 
     connect(ui->Command1, &QPushButton::clicked, this, &touroku::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &touroku::close);
