@@ -22,19 +22,10 @@ const std::vector<TestEntry> five = {{u"青木"_qs, u"あおき"_qs, u"03-1111-0
                                      {u"大野"_qs, u"おおの"_qs, u"03-1111-0005"_qs}};
 
 // A book of five entries in a book of 100 slots, and the dialog opened over a stand-in main window.
-struct Fixture : DialogWorld {
-    QWidget owner;
-    std::unique_ptr<Del> dlg;
-
-    Fixture() : DialogWorld(100, five) { owner.resize(400, 300); }
-    bool open() {
-        dlg = std::make_unique<Del>(ctx, &owner);
-        dlg->show();
-        return QTest::qWaitForWindowActive(dlg.get());
-    }
+struct Fixture : OwnedDialog<Del> {
+    Fixture() : OwnedDialog(100, five) {}
     QListWidget* list() const { return dlg->findChild<QListWidget*>("List1"); }
     QLabel* label(const char* name) const { return dlg->findChild<QLabel*>(name); }
-    QPushButton* button(const char* name) const { return dlg->findChild<QPushButton*>(name); }
     QString number(int row) const { return five[size_t(row)].number; }
 
     QList<int> ticked() const {

@@ -17,10 +17,7 @@
 
 namespace {
 
-struct Fixture : DialogWorld {
-    QWidget owner;
-    std::unique_ptr<maxhenkou> dlg;
-
+struct Fixture : OwnedDialog<maxhenkou> {
     // count entries in a book of capacity slots; a hand-edited count above the capacity keeps
     // only the entries that have a slot.
     Fixture(int count, int capacity) {
@@ -29,16 +26,9 @@ struct Fixture : DialogWorld {
             book.SetEntry(slot, QStringLiteral("名前%1").arg(slot, 4, 10, QChar(u'0')),
                           QStringLiteral("なまえ%1").arg(slot, 4, 10, QChar(u'0')), QString::number(slot));
         }
-        owner.resize(400, 300);
-    }
-    bool open() {
-        dlg = std::make_unique<maxhenkou>(ctx, &owner);
-        dlg->show();
-        return QTest::qWaitForWindowActive(dlg.get());
     }
     QScrollBar* bar() const { return dlg->findChild<QScrollBar*>("HScroll1"); }
     QString label(const char* name) const { return dlg->findChild<QLabel*>(name)->text(); }
-    QPushButton* button(const char* name) const { return dlg->findChild<QPushButton*>(name); }
     bool changeOffered() const { return button("Command1")->isEnabled(); }
 
     QRect thumb() const {

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QTextBrowser>
@@ -79,6 +80,24 @@ template <class Dialog> std::unique_ptr<Dialog> OpenActive(const DialogContext& 
     }
     return dlg;
 }
+
+// A dialog opened over a stand-in main window; dlg is null until open().
+template <class Dialog> struct OwnedDialog : DialogWorld {
+    QWidget owner;
+    std::unique_ptr<Dialog> dlg;
+
+    OwnedDialog() { owner.resize(400, 300); }
+    OwnedDialog(int capacity, const std::vector<TestEntry>& entries) : DialogWorld(capacity, entries) {
+        owner.resize(400, 300);
+    }
+    // A new dialog each time; true once it is the active window.
+    bool open() {
+        dlg = std::make_unique<Dialog>(ctx, &owner);
+        dlg->show();
+        return QTest::qWaitForWindowActive(dlg.get());
+    }
+    QPushButton* button(const char* name) const { return dlg->template findChild<QPushButton*>(name); }
+};
 
 template <typename T = QWidget> T* child(QWidget* dlg, const char* name) {
     return dlg->findChild<T*>(QString::fromLatin1(name));
