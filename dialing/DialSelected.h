@@ -11,10 +11,11 @@ class QWidget;
 //
 // numberCaption and numberTooltip are the number display's caption (the number) and tooltip
 // ("名前： " + name); name is the selected entry's name. When a step fails (usually the first,
-// because the dialer is not running), the dialer at dialerPath is started, at most once, and the
-// sequence resumes with the next step once its window is there and in front. Keys never go to a
-// window other than the dialer's: if it cannot be started or its window does not come up within
-// readyTimeout, the user is told and nothing is typed.
+// because the dialer is not running), the dialer is brought up once: started from dialerPath
+// unless its window is there already, waited for up to readyTimeout and put in front; the
+// sequence then resumes with the next step. A later failure only loses its own step. Keys never
+// go to a window other than the dialer's: if it cannot be started, does not come up in time or
+// cannot be put in front, the user is told and nothing more is typed.
 void DialSelected(QWidget* parent, const QString& numberCaption, const QString& numberTooltip,
                   const QString& name, Desktop& desktop, const QString& dialerPath,
                   std::chrono::milliseconds readyTimeout = std::chrono::seconds(10));

@@ -42,5 +42,6 @@ inline QString DialerWindowTitle() {
 }
 
 // Exact title first, then the first title that begins with the text; -1 when none matches (or
-// the text is empty). The platform layers list the windows and leave the choice to this.
+// the text is empty). The X11 layer lists the windows and leaves the choice to this; the Win32
+// layer, free of Qt, keeps the same rule in platform/win32/TitleMatch.h.
 int MatchWindowTitle(const QStringList& titles, const QString& title);
