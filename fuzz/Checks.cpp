@@ -1,0 +1,381 @@
+#include "fuzz/Checks.h"
+
+#include "book/PhoneBook.h"
+#include "converters/Conversions.h"
+#include "storage/BookFile.h"
+#include "storage/Cp932.h"
+#include "storage/Lines.h"
+#include "storage/NumberText.h"
+#include "storage/Settings.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <locale.h>
+#include <optional>
+#include <stdlib.h>
+#include <vector>
+
+namespace {
+
+QString quoted(QStringView text) {
+    QString shown;
+    for (const QChar c : text.left(80)) {
+        shown += c.isPrint() ? QString(c) : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+    }
+    return u'"' + shown + (text.size() > 80 ? u"…\""_qs : u"\""_qs);
+}
+
+// ---- A plain model of the lenient number reading, written from its description rather than
+// from the scanner: blanks out, then one of three patterns at the start, then rounding.
+
+struct Modelled {
+    double value = 0;
+    bool decimal = false; // read through the decimal pattern, so its value can be compared exactly
+};
+
+Modelled modelValue(QStringView text) {
+    QString compact;
+    for (const QChar c : text) {
+        if (c != u' ' && c != u'\t' && c != u'\n') {
+            compact += c;
+        }
+    }
+    static const QRegularExpression hex(QStringLiteral("^&[Hh]([0-9A-Fa-f]*)"));
+    static const QRegularExpression octal(QStringLiteral("^&[Oo]([0-7]*)"));
+    static const QRegularExpression decimal(
+        QStringLiteral("^([+-]?)([0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[EeDd]([+-]?[0-9]+))?"));
+    for (const auto& [pattern, base] : {std::pair{&hex, 16}, std::pair{&octal, 8}}) {
+        const QRegularExpressionMatch m = pattern->match(compact);
+        if (m.hasMatch()) {
+            QString digits = m.captured(1);
+            while (digits.startsWith(u'0')) {
+                digits.remove(0, 1);
+            }
+            // Past 12 digits the value is far outside every range that matters here.
+            return {digits.size() > 12 ? 1e300
+                                       : double(digits.isEmpty() ? 0 : digits.toLongLong(nullptr, base)),
+                    false};
+        }
+    }
+    const QRegularExpressionMatch m = decimal.match(compact);
+    if (!m.hasMatch()) {
+        return {};
+    }
+    QByteArray number = (m.captured(1) == u"-" ? QByteArray("-") : QByteArray()) + m.captured(2).toLatin1();
+    if (m.capturedLength(3) > 0) {
+        number += 'e' + m.captured(3).toLatin1();
+    }
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    return {strtod_l(number.constData(), nullptr, c), true};
+}
+
+// Rounded half to even, if it fits 16 bits.
+std::optional<int16_t> modelInt16(double v) {
+    if (!std::isfinite(v) || v < -40000 || v > 40000) {
+        return std::nullopt;
+    }
+    double r = std::floor(v);
+    const double rest = v - r; // exact at these magnitudes
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(r, 2.0) != 0)) {
+        r += 1;
+    }
+    if (r < -32768 || r > 32767) {
+        return std::nullopt;
+    }
+    return int16_t(r);
+}
+
+QString shown(std::optional<int16_t> v) {
+    return v ? QString::number(*v) : u"nothing"_qs;
+}
+
+// Strtod keeps values below the smallest normal double; the program may round them to zero.
+bool sameValue(double a, double b) {
+    return a == b || (std::fabs(a) < 1e-300 && std::fabs(b) < 1e-300);
+}
+
+QString checkNumberText(QStringView text) {
+    const std::optional<int16_t> read = NumberText::ReadInt16(text);
+    const Modelled model = modelValue(text);
+    const std::optional<int16_t> expected = modelInt16(model.value);
+    if (read != expected) {
+        return QStringLiteral("ReadInt16(%1) gives %2, the model %3")
+            .arg(quoted(text), shown(read), shown(expected));
+    }
+    const double lenient = NumberText::LenientValue(text);
+    if (model.decimal && !sameValue(lenient, model.value)) {
+        return QStringLiteral("LenientValue(%1) = %2, the model %3")
+            .arg(quoted(text))
+            .arg(lenient, 0, 'g', 17)
+            .arg(model.value, 0, 'g', 17);
+    }
+    // The first character that belongs to no number ends it.
+    const double extended = NumberText::LenientValue(text.toString() + u"#1"_qs);
+    if (!sameValue(extended, lenient)) {
+        return QStringLiteral("LenientValue changes when %1 is followed by \"#1\"").arg(quoted(text));
+    }
+    if (read) {
+        const QString file = NumberText::FileForm(int(*read));
+        if (NumberText::ReadInt16(file) != read || NumberText::ReadWholeNumber(file) != double(*read) ||
+            NumberText::ReadInt16(NumberText::SignedForm(*read)) != read) {
+            return QStringLiteral("%1 does not read back as %2").arg(quoted(file)).arg(*read);
+        }
+    }
+    if (const std::optional<double> whole = NumberText::ReadWholeNumber(text)) {
+        const QStringView trimmed = text.trimmed();
+        if (!std::isfinite(*whole) || !sameValue(*whole, NumberText::LenientValue(trimmed)) ||
+            (modelValue(trimmed).decimal && !sameValue(*whole, modelValue(trimmed).value))) {
+            return QStringLiteral("ReadWholeNumber(%1) = %2 disagrees with the lenient reading")
+                .arg(quoted(text))
+                .arg(*whole, 0, 'g', 17);
+        }
+    }
+    return {};
+}
+
+QString checkFloatForm(float f) {
+    if (!std::isfinite(f)) {
+        return {};
+    }
+    const QString form = NumberText::FileForm(f);
+    if (form.size() < 3 || (form[0] != u' ' && form[0] != u'-') || !form.endsWith(u' ')) {
+        return QStringLiteral("FileForm(%1) is %2").arg(double(f), 0, 'g', 9).arg(quoted(form));
+    }
+    const std::optional<double> back = NumberText::ReadWholeNumber(form);
+    const double v = f;
+    const bool exact = v == std::floor(v) && std::fabs(v) < 1e7;
+    // Seven significant digits, as a single-precision value is written.
+    if (!back || (exact ? *back != v : std::fabs(*back - v) > 5e-7 * std::fabs(v) + 1e-45)) {
+        return QStringLiteral("FileForm(%1) = %2 reads back as %3")
+            .arg(v, 0, 'g', 9)
+            .arg(quoted(form))
+            .arg(back ? QString::number(*back, 'g', 17) : u"nothing"_qs);
+    }
+    return {};
+}
+
+// ---- Books
+
+QString compareBooks(const PhoneBook& a, const PhoneBook& b) {
+    if (a.Capacity() != b.Capacity() || a.Count() != b.Count()) {
+        return QStringLiteral("capacity %1 and count %2 came back as %3 and %4")
+            .arg(a.Capacity())
+            .arg(a.Count())
+            .arg(b.Capacity())
+            .arg(b.Count());
+    }
+    for (int i = 1; i <= a.Count(); ++i) {
+        const std::array<std::pair<const QString*, const QString*>, 3> fields{
+            std::pair{&a.Names(i), &b.Names(i)},
+            {&a.Readings(i), &b.Readings(i)},
+            {&a.Numbers(i), &b.Numbers(i)}};
+        for (const auto& [x, y] : fields) {
+            if (*x != *y) {
+                return QStringLiteral("entry %1: %2 came back as %3").arg(i).arg(quoted(*x), quoted(*y));
+            }
+        }
+    }
+    return {};
+}
+
+// The fields of the entry groups after the first three lines; nothing when a group is cut.
+std::optional<std::vector<QByteArrayView>> entryFields(ByteLines& lines) {
+    std::vector<QByteArrayView> fields;
+    while (!lines.AtEnd()) {
+        for (int k = 0; k < 3; ++k) {
+            QByteArrayView field;
+            if (!lines.Next(field)) {
+                return std::nullopt;
+            }
+            fields.push_back(field);
+        }
+    }
+    return fields;
+}
+
+constexpr std::array<qsizetype, 3> fieldLimits{64, 64, 32};
+
+} // namespace
+
+namespace Checks {
+
+QString Book(QByteArrayView bytes) {
+    // Kept between runs: each book makes its own collator otherwise.
+    static PhoneBook loaded;
+    static PhoneBook reloaded;
+    if (ReadBook(bytes, loaded).outcome != LoadOutcome::Loaded) {
+        return {};
+    }
+    const QByteArray saved = BookBytes(loaded);
+    const LoadResult again = ReadBook(saved, reloaded);
+    if (again.outcome != LoadOutcome::Loaded || again.welcome) {
+        return u"the saved book does not load as the program's own"_qs;
+    }
+    if (QString difference = compareBooks(loaded, reloaded); !difference.isEmpty()) {
+        return u"saved and loaded again: "_qs + difference;
+    }
+    if (BookBytes(reloaded) != saved) {
+        return u"a second save gives other bytes"_qs;
+    }
+    return {};
+}
+
+QString Settings(QByteArrayView bytes) {
+    static WindowPlaces read;
+    static WindowPlaces reread;
+    const std::optional<bool> dial = ReadSettings(bytes, read);
+    if (!dial) {
+        return {};
+    }
+    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+        (void)read.top[size_t(slot)].Twips();
+        (void)read.left[size_t(slot)].Twips();
+    }
+    const std::optional<bool> again = ReadSettings(SettingsBytes(read, *dial), reread);
+    if (again != dial) {
+        return u"the dial mode does not come back"_qs;
+    }
+    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+        for (const auto& [a, b] : {std::pair{&read.top[size_t(slot)], &reread.top[size_t(slot)]},
+                                   std::pair{&read.left[size_t(slot)], &reread.left[size_t(slot)]}}) {
+            if (a->text != b->text || b->number) {
+                return QStringLiteral("slot %1: %2 came back as %3")
+                    .arg(slot)
+                    .arg(quoted(a->text), quoted(b->text));
+            }
+        }
+    }
+    return {};
+}
+
+QString Numbers(QByteArrayView bytes) {
+    if (QString problem = checkNumberText(Cp932::Decode(bytes)); !problem.isEmpty()) {
+        return problem;
+    }
+    if (bytes.size() >= 2) {
+        int16_t n;
+        std::memcpy(&n, bytes.data(), sizeof n);
+        const QString file = NumberText::FileForm(int(n));
+        if (NumberText::ReadInt16(file) != n) {
+            return QStringLiteral("%1 does not read back as %2").arg(quoted(file)).arg(n);
+        }
+    }
+    if (bytes.size() >= 4) {
+        float f;
+        std::memcpy(&f, bytes.data(), sizeof f);
+        return checkFloatForm(f);
+    }
+    return {};
+}
+
+QString Cp932(QByteArrayView bytes) {
+    const QString table = Cp932::Decode(bytes);
+    const QString icu = Cp932::DecodeWithIcu(bytes);
+    if (table != icu) {
+        qsizetype at = 0;
+        while (at < table.size() && at < icu.size() && table[at] == icu[at]) {
+            ++at;
+        }
+        return QStringLiteral("the decoders part at character %1: %2 against ICU's %3")
+            .arg(at)
+            .arg(quoted(QStringView(table).mid(at, 4)), quoted(QStringView(icu).mid(at, 4)));
+    }
+    // What was read is written and read again unchanged: a book survives its saves.
+    if (Cp932::Decode(Cp932::Encode(table)) != table) {
+        return QStringLiteral("%1 changes when written and read again").arg(quoted(table));
+    }
+    if (!table.contains(QChar(QChar::ReplacementCharacter)) && !Cp932::CanEncode(table)) {
+        return QStringLiteral("%1 was read but cannot be written").arg(quoted(table));
+    }
+    return {};
+}
+
+QString Conversion(QByteArrayView bytes) {
+    const std::optional<QByteArray> to200 = ConvertTo200(bytes);
+    ByteLines inputLines(bytes);
+    QByteArrayView line;
+    QByteArray expected200 = "START\r\n";
+    while (inputLines.Next(line)) {
+        expected200 += line.toByteArray() + "\r\n";
+    }
+    if (to200 != expected200) {
+        return u"the 2.00 conversion does not copy the lines behind \"START\""_qs;
+    }
+
+    const std::optional<QByteArray> out = ConvertTo210(bytes);
+    if (!out) {
+        return {};
+    }
+    ByteLines in(bytes);
+    ByteLines written(*out);
+    QByteArrayView oldHeader, capacity, count, header, capacityOut, countOut;
+    if (!in.Next(oldHeader) || !in.Next(capacity) || !in.Next(count)) {
+        return u"an input without its first three lines was converted"_qs;
+    }
+    if (!written.Next(header) || header != "START" || !written.Next(capacityOut) || capacityOut != capacity ||
+        !written.Next(countOut) || countOut != count) {
+        return u"the first three lines are not \"START\", the capacity and the count"_qs;
+    }
+    const std::optional<std::vector<QByteArrayView>> fields = entryFields(in);
+    const std::optional<std::vector<QByteArrayView>> cut = entryFields(written);
+    if (!fields || !cut || fields->size() != cut->size() || !out->endsWith("\r\n")) {
+        return u"the entries of the output do not match those of the input"_qs;
+    }
+    std::vector<QString> texts;
+    for (size_t i = 0; i < cut->size(); ++i) {
+        const qsizetype limit = fieldLimits[i % 3];
+        texts.push_back(Cp932::Decode((*cut)[i]));
+        if (texts.back().size() > limit) {
+            return QStringLiteral("entry line %1 has %2 characters, more than %3")
+                .arg(i + 1)
+                .arg(texts.back().size())
+                .arg(limit);
+        }
+        if (texts.back() != Cp932::Decode((*fields)[i]).left(limit)) {
+            return QStringLiteral("entry line %1 is %2, not the start of %3")
+                .arg(i + 1)
+                .arg(quoted(texts.back()), quoted(Cp932::Decode((*fields)[i])));
+        }
+    }
+
+    // The main program must greet such a book exactly when its numbers make a book of it.
+    const std::optional<int16_t> capacityValue = NumberText::ReadInt16(Cp932::Decode(capacity));
+    const std::optional<int16_t> countValue = NumberText::ReadInt16(Cp932::Decode(count));
+    const bool valid = capacityValue && countValue && *capacityValue >= 1 && *countValue <= *capacityValue &&
+                       qsizetype(*countValue) * 3 <= qsizetype(cut->size());
+    static PhoneBook book;
+    const LoadResult loaded = ReadBook(*out, book);
+    if (valid != (loaded.outcome == LoadOutcome::Loaded) || (valid && !loaded.welcome)) {
+        return QStringLiteral("the converted book (capacity %1, count %2, %3 entries) %4")
+            .arg(shown(capacityValue), shown(countValue))
+            .arg(cut->size() / 3)
+            .arg(valid ? u"does not load with the welcome"_qs : u"loads"_qs);
+    }
+    for (int i = 1; valid && i <= book.Count(); ++i) {
+        const size_t at = size_t(i - 1) * 3;
+        if (book.Names(i) != texts[at] || book.Readings(i) != texts[at + 1] ||
+            book.Numbers(i) != texts[at + 2]) {
+            return QStringLiteral("entry %1 loads otherwise than it was converted").arg(i);
+        }
+    }
+    return {};
+}
+
+Check ByName(QStringView name) {
+    static const std::array<std::pair<QStringView, Check>, 5> checks{{{u"book", Book},
+                                                                      {u"settings", Settings},
+                                                                      {u"numbers", Numbers},
+                                                                      {u"cp932", Cp932},
+                                                                      {u"conversion", Conversion}}};
+    for (const auto& [n, check] : checks) {
+        if (n == name) {
+            return check;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace Checks

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// What must hold for any bytes handed to a reader of the programs' files. Each check returns an
+// empty text when it holds, else what went wrong; the fuzz targets abort on it and the regression
+// test replays saved inputs through the same checks.
+namespace Checks {
+
+// A book that loads saves and loads again to the same book.
+QString Book(QByteArrayView bytes);
+// A settings file that reads writes back and reads again to the same slots and dial mode.
+QString Settings(QByteArrayView bytes);
+// The number readings agree with a plain model of them, and the written forms read back.
+QString Numbers(QByteArrayView bytes);
+// The table decoder of code page 932 gives what ICU gives.
+QString Cp932(QByteArrayView bytes);
+// A converted 2.00 book loads as a welcome book whenever its numbers allow it, within the field
+// limits.
+QString Conversion(QByteArrayView bytes);
+
+using Check = QString (*)(QByteArrayView);
+
+// The check of a fuzz target by its name ("book", "settings", ...); null for an unknown name.
+Check ByName(QStringView name);
+
+} // namespace Checks
