@@ -35,13 +35,14 @@ press() {
     xdotool key --delay 60 "$@"
 }
 
-# wait_exit PID [SECONDS]: waits for the process to end; echoes its exit code.
+# wait_exit PID [SECONDS]: waits for the process (a child of this shell: not in a subshell) to
+# end and sets exit_code to its exit status.
 wait_exit() {
     local pid=$1 seconds=${2:-20}
     for _ in $(seq $((seconds * 10))); do
         if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"
-            echo $?
+            exit_code=0
+            wait "$pid" || exit_code=$?
             return 0
         fi
         sleep 0.1

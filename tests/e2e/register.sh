@@ -43,7 +43,7 @@ box=$(wait_window "保存の確認") || fail "no save confirmation"
 press "$box" Return
 sleep 0.3
 press "$main" ctrl+q
-wait_exit $pid >/dev/null || fail "did not end"
+wait_exit $pid || fail "did not end"
 
 expected=$(mktemp)
 {

@@ -18,8 +18,8 @@ main=$(wait_window "ＰＥＬＮＯＶＡVer2.10") || fail "no main window"
 xdotool windowmove --sync "$main" 150 90 || true
 sleep 0.3
 press "$main" ctrl+q
-code=$(wait_exit $pid) || fail "did not end on Ctrl+Q"
-[ "$code" = 0 ] || fail "exit code $code"
+wait_exit $pid || fail "did not end on Ctrl+Q"
+[ "$exit_code" = 0 ] || fail "exit code $exit_code"
 tail -n +3 "$dir/OPTION.dat" | cmp - <(option_lines | tail -n +3) || fail "dialog places changed"
 head -n 1 "$dir/OPTION.dat" | grep -qE '^ [0-9]+ '$'\r''$' || fail "main top not in number form"
 cmp "$dir/pelnova210.dat" <(printf 'START\r\n 100 \r\n 0 \r\n') || fail "book written without changes"
@@ -33,8 +33,8 @@ option_lines >"$dir/OPTION.dat"
 pid=$!
 box=$(wait_window "ファイル読み込みエラー") || fail "no format message"
 press "$box" Return
-code=$(wait_exit $pid) || fail "did not end after the format message"
-[ "$code" != 0 ] || fail "a failed start ended with 0"
+wait_exit $pid || fail "did not end after the format message"
+[ "$exit_code" != 0 ] || fail "a failed start ended with 0"
 cmp "$dir/OPTION.dat" <(option_lines) || fail "settings written after a failed start"
 rm -rf "$dir"
 
@@ -47,7 +47,7 @@ box=$(wait_window "ＰＥＬＮＯＶＡVer2.10へようこそ") || fail "no wel
 press "$box" Return
 box=$(wait_window "読み込みエラー") || fail "no failure message"
 press "$box" Return
-wait_exit $pid >/dev/null || fail "did not end"
+wait_exit $pid || fail "did not end"
 [ ! -e "$dir/OPTION.dat" ] || fail "settings written after a failed start"
 rm -rf "$dir"
 echo "startup: all passed"
