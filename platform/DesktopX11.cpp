@@ -24,8 +24,10 @@ namespace {
 // libxdo waits this long between the press and the release of each key (in halves).
 constexpr useconds_t keyDelay = 12000;
 // How long a program gets to read the keyboard map again after we bound keys to characters
-// that its map lacked.
-constexpr auto mapSettle = std::chrono::milliseconds(100);
+// that its map lacked, and to take the typed keys before the binding is undone. A busy program
+// was seen to need more than 100 ms; a wrong or lost character in a dialled name costs more
+// than the wait.
+constexpr auto mapSettle = std::chrono::milliseconds(400);
 
 int trappedError = 0;
 int NoteError(Display*, XErrorEvent* event) {
