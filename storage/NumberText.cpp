@@ -1,5 +1,6 @@
 #include "storage/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -46,6 +47,28 @@ Scan scanRadix(QStringView t, int base) {
     return s;
 }
 
+// The power of ten of the first significant digit of a decimal such as "-0.05e3" (here 1). A value
+// out of a double's range is too large when this is positive and too small otherwise, whatever the
+// sign of its exponent: "5000…0e-3" may still be too large.
+long decimalPower(const std::string& number) {
+    const size_t e = std::min(number.find('e'), number.size());
+    long exponent = 0;
+    for (size_t k = e + 1; k < number.size(); ++k) {
+        if (number[k] >= '0' && number[k] <= '9') {
+            exponent = std::min(exponent * 10 + (number[k] - '0'), 1000000L);
+        }
+    }
+    if (e + 1 < number.size() && number[e + 1] == '-') {
+        exponent = -exponent;
+    }
+    const size_t point = std::min(number.find('.'), e);
+    const size_t first = number.find_first_of("123456789");
+    if (first >= e) {
+        return 0; // zero is never out of range
+    }
+    return exponent + (first < point ? long(point - first) - 1 : -long(first - point));
+}
+
 // Reads one number at the start of t, which holds no ignored blanks.
 Scan scan(QStringView t) {
     if (t.size() >= 2 && t[0] == u'&') {
@@ -84,13 +107,11 @@ Scan scan(QStringView t) {
         return {};
     }
     s.consumed = i;
-    bool negativeExponent = false;
     if (i < t.size() && QStringView(u"EeDd").contains(t[i])) {
         qsizetype j = i + 1;
         std::string exponent = "e";
         if (j < t.size() && (t[j] == u'+' || t[j] == u'-')) {
-            negativeExponent = t[j] == u'-';
-            exponent += negativeExponent ? '-' : '+';
+            exponent += char(t[j].unicode());
             ++j;
         }
         const qsizetype digitsStart = j;
@@ -106,7 +127,7 @@ Scan scan(QStringView t) {
     double v = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
     if (ec == std::errc::result_out_of_range) {
-        v = negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+        v = decimalPower(number) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         if (number[0] == '-') {
             v = -v;
         }
