@@ -1,7 +1,8 @@
 // Breaks the saves of the main window and of the 2.10 converter from outside, with the real
 // programs (fault_saver) in temporary folders: no write permission, a full disk, every system call
 // of the save failing in turn, and a kill at a random moment. Whatever happens, the file must be
-// the old one or the new one, byte for byte, as the program reported, with nothing left beside it.
+// the old one or the new one, byte for byte, as the program reported, with nothing left beside it;
+// only a killed save may leave its temporary file, which the kill test counts.
 #include "converters/Conversions.h"
 #include "storage/BookFile.h"
 #include "storage/Settings.h"
