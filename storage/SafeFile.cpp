@@ -3,6 +3,25 @@
 #include <QFile>
 #include <QSaveFile>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
+namespace {
+
+// QSaveFile syncs before it renames but ignores a failed sync: the new file could then take the
+// old one's place without ever reaching the disk.
+bool syncToDisk(QSaveFile& file) {
+#if defined(Q_OS_UNIX)
+    return ::fdatasync(file.handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
+}
+
+} // namespace
+
 bool ReplaceFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -10,7 +29,8 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
     }
     // commit() does not notice when flushing a small file's buffer fails, and would put the empty
     // temporary file in the old one's place: flush here first.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file)) {
+        // Whatever was written stays in the temporary file, which the cancelled commit removes.
         file.cancelWriting();
         file.commit();
         return false;

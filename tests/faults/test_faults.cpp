@@ -385,8 +385,8 @@ QStringList InjectOptions(std::vector<std::pair<Call, QString>> failures) {
         e = error;
     }
     QStringList options;
-    for (auto& [name, spec] : byName) {
-        auto& [nths, error] = spec;
+    for (auto& [name, failure] : byName) {
+        auto& [nths, error] = failure;
         std::sort(nths.begin(), nths.end());
         QString when = QString::number(nths.front());
         if (nths.size() == 2) {
