@@ -7,12 +7,12 @@
 // The exit code (Probe::Outcome) tells what the user was shown and whether it matched the window.
 #include "converters/Form1.h"
 #include "mainwin/MainWindow.h"
-#include "platform/Desktop.h"
 #include "platform/FileDialog.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "storage/Settings.h"
 #include "tests/faults/Probe.h"
+#include "tests/support/NoDesktop.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,15 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-class NoDesktop : public Desktop {
-public:
-    bool WindowExists(const QString&) override { return false; }
-    bool ActivateWindow(const QString&) override { return false; }
-    bool SendChord(QKeyCombination) override { return false; }
-    bool SendText(const QString&) override { return false; }
-    bool StartProgram(const QString&) override { return false; }
-};
 
 // The process id lets a test kill this program even when it runs under a tracer.
 void markSaving() {
