@@ -90,7 +90,8 @@ public:
         ErrorTrap trap(display);
         if (WindowManagerActivates()) {
             RequestActivation(window);
-            for (int i = 0; i < 100; ++i) {
+            // A busy machine may take a while to bring a minimised window back.
+            for (int i = 0; i < 300; ++i) {
                 const std::vector<unsigned long> active =
                     LongsProperty(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW");
                 if (!active.empty() && active[0] == window) {
@@ -406,8 +407,9 @@ private:
 
     // The viewable windows near the top of the tree: top-level windows, and under a window
     // manager its frames, the clients inside them and the minimised clients. Windows may
-    // vanish while we walk.
-    void CollectWindows(Window parent, int depth, std::vector<Window>& windows) const {
+    // vanish while we walk. Under a hidden window only minimised clients count.
+    void CollectWindows(Window parent, int depth, std::vector<Window>& windows,
+                        bool hiddenAbove = false) const {
         Display* display = xdo_->xdpy;
         Window root = 0;
         Window parentOfParent = 0;
@@ -425,18 +427,22 @@ private:
             if (!XGetWindowAttributes(display, child, &attributes)) {
                 continue;
             }
-            if (attributes.map_state != IsViewable) {
+            const bool viewable = attributes.map_state == IsViewable && !hiddenAbove;
+            if (viewable) {
+                windows.push_back(child);
+            } else {
                 // A minimised window is unmapped, yet there; activating it brings it back.
                 constexpr unsigned long iconic = 3;
                 const std::vector<unsigned long> state = LongsProperty(child, "WM_STATE");
                 if (!state.empty() && state[0] == iconic) {
                     windows.push_back(child);
+                    continue;
                 }
-                continue;
             }
-            windows.push_back(child);
+            // A window manager hides a minimised client by unmapping its frame, so the clients
+            // are looked for under unmapped windows too.
             if (depth < 3) {
-                CollectWindows(child, depth + 1, windows);
+                CollectWindows(child, depth + 1, windows, !viewable);
             }
         }
     }

@@ -179,6 +179,9 @@ void TestDialE2E::minimisedDialerComesBack() {
                           {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^ﾀﾞｲﾔﾗｰ$"),
                            QStringLiteral("windowminimize"), QStringLiteral("--sync")}),
         0);
+    // The window manager hides the frame around the client a moment later; only then is the
+    // dialer as a user leaves it.
+    QTest::qWait(1000);
     QVERIFY(desktop->WindowExists(DialerWindowTitle()));
     QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
     QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
