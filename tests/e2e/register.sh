@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# register.sh BIN_DIR: two entries registered with the keyboard alone (name, Enter, reading, Enter,
+# register.sh BIN_DIR TYPER: two entries registered with the keyboard alone (name, Enter, reading, Enter,
 # number, Enter, Enter), saved, and the book file compared byte for byte.
 set -euo pipefail
 source "$(dirname "$0")/e2e-lib.sh"
 bin=$1
+typer=$2
 dir=$(make_program_folder "$bin")
 trap 'rm -rf "$dir"' EXIT
 printf 'PELNOVA210\r\n 100 \r\n 0 \r\n' >"$dir/pelnova210.dat"
@@ -17,16 +18,14 @@ dialog=$(wait_window "リストに登録") || fail "no register dialog"
 # Give the new dialog time to put the focus in its first field (slow under the sanitizers).
 sleep 1
 
-# xdotool types a character that no key produces through a key it remaps for the moment; the
-# program must have read the new keyboard map before the next character remaps it again.
 register() {
     xdotool windowfocus --sync "$dialog"
     sleep 0.3
-    xdotool type --delay 150 "$1"
+    "$typer" "$1"
     xdotool key Return
-    xdotool type --delay 150 "$2"
+    "$typer" "$2"
     xdotool key Return
-    xdotool type --delay 150 "$3"
+    "$typer" "$3"
     xdotool key Return
     sleep 0.2
     xdotool key Return
