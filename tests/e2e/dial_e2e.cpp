@@ -93,7 +93,7 @@ void TestDialE2E::initTestCase() {
     QVERIFY(folder.isValid());
     desktop = CreateDesktop();
     mainWindow = Field(mainTitle);
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get(), arrival));
 }
 
 void TestDialE2E::init() {
@@ -141,7 +141,7 @@ void TestDialE2E::exactTitleBeatsPrefix() {
     QTRY_VERIFY_WITH_TIMEOUT(desktop->WindowExists(DialerWindowTitle()), arrival);
     // Shown after the dialer's window, so that the wait above cannot have been met by it.
     const auto decoy = Field(QStringLiteral("ﾀﾞｲﾔﾗｰ の使い方"));
-    QVERIFY(QTest::qWaitForWindowExposed(decoy.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(decoy.get(), arrival));
     FocusMainWindow();
 
     QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
@@ -154,7 +154,7 @@ void TestDialE2E::exactTitleBeatsPrefix() {
 
 void TestDialE2E::prefixWhenNoExactTitle() {
     const auto other = Field(QStringLiteral("ﾀﾞｲﾔﾗｰ - 通話中"));
-    QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(other.get(), arrival));
     FocusMainWindow();
     QVERIFY(desktop->WindowExists(DialerWindowTitle()));
     QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
