@@ -12,8 +12,11 @@ export XDG_CONFIG_HOME=$config XDG_CACHE_HOME=$config
 openbox --sm-disable ${OPENBOX_DEBUG:+--debug} >${OPENBOX_LOG:-/dev/null} 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null; wait $wm 2>/dev/null; rm -rf "$config"' EXIT
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# Openbox names itself early and takes windows only after its start-up: a window mapped in
+# between is left unmanaged. The client list is set when the start-up is over.
+for _ in $(seq 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+        xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
 done
 PELNOVA_TEST_WM=openbox "$@"
