@@ -1,9 +1,11 @@
 #include "storage/SafeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -17,6 +19,22 @@ bool syncToDisk(QSaveFile& file) {
 #else
     Q_UNUSED(file);
     return true;
+#endif
+}
+
+// The rename lives in the folder: until the folder reaches the disk, a power cut can bring the
+// old file back after the user was told the new one was saved. The new file is already in place
+// and synced, so a failure here changes nothing that the caller could act on.
+void syncFolder(const QString& path) {
+#if defined(Q_OS_UNIX)
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
 #endif
 }
 
@@ -35,7 +53,11 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
         file.commit();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        return false;
+    }
+    syncFolder(path);
+    return true;
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& bytes) {

@@ -616,6 +616,18 @@ void TestFaults::failingCalls() {
     QVERIFY2(c.Check(plain->run.code).isEmpty(), qPrintable(c.Check(plain->run.code)));
     QCOMPARE(WroteNamedTemporary(*plain, c), temporary == Temporary::Named);
     std::vector<Call> targets = Touching(plain->calls, watched);
+    // The new name reaches the disk too: the folder is synced after the file gets its name (a
+    // rename, or a link of the unnamed temporary when there was no file).
+    const auto renamed = std::find_if(targets.rbegin(), targets.rend(), [](const Call& call) {
+                             return call.name.startsWith(u"rename"_qs) || call.name.startsWith(u"link"_qs);
+                         }).base();
+    QVERIFY2(renamed != targets.begin(), "the save names no file");
+    QVERIFY2(std::any_of(renamed, targets.end(),
+                         [&c](const Call& call) {
+                             return call.name == u"fsync"_qs &&
+                                    call.text.contains(c.folder.chopped(1) + u">"_qs);
+                         }),
+             "the folder is not synced after the rename");
     if (procCheck) {
         // The look for /proc stays failed; a second failing call of its name cannot be told apart.
         targets.erase(std::remove_if(targets.begin(), targets.end(),
