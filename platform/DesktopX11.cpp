@@ -407,9 +407,9 @@ private:
 
     // The viewable windows near the top of the tree: top-level windows, and under a window
     // manager its frames, the clients inside them and the minimised clients. Windows may
-    // vanish while we walk. Under a hidden window only minimised clients count.
-    void CollectWindows(Window parent, int depth, std::vector<Window>& windows,
-                        bool hiddenAbove = false) const {
+    // vanish while we walk. A window under an unmapped one is never viewable, so there only
+    // minimised clients count.
+    void CollectWindows(Window parent, int depth, std::vector<Window>& windows) const {
         Display* display = xdo_->xdpy;
         Window root = 0;
         Window parentOfParent = 0;
@@ -427,8 +427,7 @@ private:
             if (!XGetWindowAttributes(display, child, &attributes)) {
                 continue;
             }
-            const bool viewable = attributes.map_state == IsViewable && !hiddenAbove;
-            if (viewable) {
+            if (attributes.map_state == IsViewable) {
                 windows.push_back(child);
             } else {
                 // A minimised window is unmapped, yet there; activating it brings it back.
@@ -442,7 +441,7 @@ private:
             // A window manager hides a minimised client by unmapping its frame, so the clients
             // are looked for under unmapped windows too.
             if (depth < 3) {
-                CollectWindows(child, depth + 1, windows, !viewable);
+                CollectWindows(child, depth + 1, windows);
             }
         }
     }
