@@ -8,7 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
 
+#include <chrono>
+#include <functional>
 #include <random>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -56,40 +61,56 @@ BookFolder& bookFolder() {
     return folder;
 }
 
+// Gives the memory freed so far back to the system, so that the next load, like a starting
+// program's, gets fresh pages rather than chunks that the previous iteration left warm.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+double secondsOf(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What a start-up pays to load: the program makes its empty book before the load, and loads once,
+// into fresh memory. Only the load is timed (manual time, no pausing inside the loop: its own cost
+// was part of the figure, and freeing the last book made the next one's first allocation tidy the
+// heap inside the timed part).
 void BM_LoadBook(benchmark::State& state) {
     const QString folder = bookFolder().folder;
-    // The program loads once, into the empty book it made before: neither making the book (its
-    // collator) nor freeing it belongs to the load.
     for (auto _ : state) {
-        state.PauseTiming();
         auto book = std::make_unique<PhoneBook>();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(LoadBook(*book, folder));
-        state.PauseTiming();
+        state.SetIterationTime(secondsOf([&] { benchmark::DoNotOptimize(LoadBook(*book, folder)); }));
         book.reset();
-        state.ResumeTiming();
+        releaseFreedMemory();
     }
 }
-BENCHMARK(BM_LoadBook)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadBook)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The floor the load is measured against: read the same file and decode it in one ICU call.
+// The floor the load is measured against: read the same file and decode it in one ICU call into a
+// new buffer, under the same conditions.
 void BM_ReadAndDecodeFloor(benchmark::State& state) {
     const QString path = bookFolder().folder + BookFileName;
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open("windows-932", &status);
-    std::vector<UChar> out;
     for (auto _ : state) {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
-        out.resize(size_t(bytes.size()) + 1);
-        status = U_ZERO_ERROR;
-        benchmark::DoNotOptimize(ucnv_toUChars(converter, out.data(), int32_t(out.size()), bytes.data(),
-                                               int32_t(bytes.size()), &status));
+        state.SetIterationTime(secondsOf([&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray bytes = f.readAll();
+            std::vector<UChar> out(size_t(bytes.size()) + 1);
+            status = U_ZERO_ERROR;
+            benchmark::DoNotOptimize(ucnv_toUChars(converter, out.data(), int32_t(out.size()), bytes.data(),
+                                                   int32_t(bytes.size()), &status));
+        }));
+        releaseFreedMemory();
     }
     ucnv_close(converter);
 }
-BENCHMARK(BM_ReadAndDecodeFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAndDecodeFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SaveBook(benchmark::State& state) {
     PhoneBook book;

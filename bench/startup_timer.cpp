@@ -26,8 +26,8 @@ std::string windowName(Display* display, Window window) {
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string name;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
         data) {
         name.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
@@ -83,8 +83,9 @@ int main(int argc, char* argv[]) {
         minimal.push_back(timeToWindow(display, folder + "/startup_minimal", "minimal"));
     }
     const double p = median(program), m = median(minimal);
-    std::printf("pelnova210 on 1000 entries: %.1f ms, minimal Qt window with 1000 items: %.1f ms, ratio %.3f\n",
-                p * 1000, m * 1000, p / m);
+    std::printf(
+        "pelnova210 on 1000 entries: %.1f ms, minimal Qt window with 1000 items: %.1f ms, ratio %.3f\n",
+        p * 1000, m * 1000, p / m);
     XCloseDisplay(display);
     return 0;
 }

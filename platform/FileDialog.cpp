@@ -29,8 +29,12 @@ std::optional<QString> run(QFileDialog& dialog) {
 }
 } // namespace
 
-Recorder::Recorder() : previous_(recorder) { recorder = this; }
-Recorder::~Recorder() { recorder = previous_; }
+Recorder::Recorder() : previous_(recorder) {
+    recorder = this;
+}
+Recorder::~Recorder() {
+    recorder = previous_;
+}
 
 QStringList QtFilters(const QString& filter) {
     const QStringList parts = filter.split(u'|');

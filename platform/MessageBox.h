@@ -17,7 +17,8 @@ enum class Answer { Ok, Yes, No };
 // Modal to parent's window (or the whole program when parent is null). Yes is the default.
 Answer Show(QWidget* parent, const QString& title, const QString& text, Icon icon, Buttons buttons);
 
-inline Answer Inform(QWidget* parent, const QString& title, const QString& text, Icon icon = Icon::Information) {
+inline Answer Inform(QWidget* parent, const QString& title, const QString& text,
+                     Icon icon = Icon::Information) {
     return Show(parent, title, text, icon, Buttons::Ok);
 }
 inline bool AskYes(QWidget* parent, const QString& title, const QString& text) {

@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64
     strace util-linux
+    clang-format git imagemagick
 )
 
 missing=()

@@ -13,36 +13,56 @@ constexpr QStringView ownHeader = u"PELNOVA210";
 } // namespace
 
 LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book) {
-    // Lines are cut from the bytes and decoded one by one straight into the book.
-    ByteLines lines(bytes);
-    const auto decode = [](QByteArrayView b) { return Cp932::Decode(b); };
-    QByteArrayView line;
-    if (!lines.Next(line)) {
+    // The file is decoded in one pass, and every value is a slice of that one block of text rather
+    // than a string of its own: a load then costs one allocation instead of one per value. A line
+    // ends where its CR was, now a '\0', so that each slice is terminated like any QString; the
+    // first change to a value copies it out of the block.
+    QString text = Cp932::Decode(bytes);
+    char16_t* const base = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype end = text.size();
+    TextLines lines(text);
+    const auto next = [&](QStringView& line) {
+        if (!lines.Next(line)) {
+            return false;
+        }
+        const qsizetype after = line.data() - reinterpret_cast<const QChar*>(base) + line.size();
+        if (after < end) {
+            base[after] = u'\0';
+        }
+        return true;
+    };
+    QStringView line;
+    if (!next(line)) {
         return {LoadOutcome::Failed, false};
     }
-    const QString header = decode(line);
-    const bool welcome = header == welcomeHeader;
-    if (!welcome && header != ownHeader) {
+    const bool welcome = line == welcomeHeader;
+    if (!welcome && line != ownHeader) {
         return {LoadOutcome::WrongHeader, false};
     }
     const LoadResult failed{LoadOutcome::Failed, welcome};
 
-    QByteArrayView capacityLine, countLine;
-    if (!lines.Next(capacityLine) || !lines.Next(countLine)) {
+    QStringView capacityLine, countLine;
+    if (!next(capacityLine) || !next(countLine)) {
         return failed;
     }
-    const auto capacity = NumberText::ReadInt16(decode(capacityLine));
-    const auto count = NumberText::ReadInt16(decode(countLine));
+    const auto capacity = NumberText::ReadInt16(capacityLine);
+    const auto count = NumberText::ReadInt16(countLine);
     if (!capacity || !count || *capacity < 1 || *count > *capacity) {
         return failed;
     }
+    QString::DataPointer& block = text.data_ptr();
+    const auto slice = [&block](QStringView value) {
+        block.d_ptr()->ref();
+        return QString(
+            QString::DataPointer(block.d_ptr(), const_cast<char16_t*>(value.utf16()), value.size()));
+    };
     book.SetWhole(*capacity, *count);
     for (int i = 1; i <= *count; ++i) {
-        QByteArrayView name, reading, number;
-        if (!lines.Next(name) || !lines.Next(reading) || !lines.Next(number)) {
+        QStringView name, reading, number;
+        if (!next(name) || !next(reading) || !next(number)) {
             return failed;
         }
-        book.SetEntry(i, decode(name), decode(reading), decode(number));
+        book.SetEntry(i, slice(name), slice(reading), slice(number));
     }
     return {LoadOutcome::Loaded, welcome};
 }

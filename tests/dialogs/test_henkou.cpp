@@ -82,10 +82,7 @@ private:
 };
 
 void TestHenkou::form_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("tooltip");
+    FormColumns();
 
     const QString numberTip = u"半角数字と\"-\"(ハイフン)で入力(32文字まで)"_qs;
     QTest::newRow("Label5") << u"Label5"_qs << QRect(8, 8, 73, 17) << u"登録リスト(&L)"_qs << QString();
@@ -107,23 +104,9 @@ void TestHenkou::form_data() {
 }
 
 void TestHenkou::form() {
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
-    QFETCH(QString, tooltip);
-
     Fixture f;
     henkou dlg(f.ctx, nullptr);
-    QCOMPARE(dlg.windowTitle(), u"登録内容の変更"_qs);
-    QCOMPARE(dlg.size(), QSize(392, 147));
-    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
-    QVERIFY(!(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-
-    auto* control = dlg.findChild<QWidget*>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), geometry);
-    QCOMPARE(control->property("text").toString(), text);
-    QCOMPARE(control->toolTip(), tooltip);
+    CheckForm(dlg, u"登録内容の変更"_qs, QSize(392, 147));
 }
 
 void TestHenkou::startState() {
@@ -162,14 +145,14 @@ void TestHenkou::tabOrderAndPointers() {
     QCOMPARE(child<QLabel>(dlg.get(), "Label2")->buddy(), child(dlg.get(), "Text2"));
     QCOMPARE(child<QLabel>(dlg.get(), "Label3")->buddy(), child(dlg.get(), "Text3"));
 
-    QCOMPARE(list(dlg.get())->cursor().shape(), PointerCursor(Pointer::Select).shape());
+    QVERIFY2(sameCursor(list(dlg.get())->cursor(), PointerCursor(Pointer::Select)), "List1");
     for (const char* name : {"Command1", "Command2", "Command3"}) {
         QVERIFY2(child(dlg.get(), name)->testAttribute(Qt::WA_SetCursor), name);
-        QCOMPARE(child(dlg.get(), name)->cursor().shape(), PointerCursor(Pointer::Click).shape());
+        QVERIFY2(sameCursor(child(dlg.get(), name)->cursor(), PointerCursor(Pointer::Click)), name);
     }
     for (const char* name : {"Label1", "Label2", "Label3"}) {
         QVERIFY2(child(dlg.get(), name)->testAttribute(Qt::WA_SetCursor), name);
-        QCOMPARE(child(dlg.get(), name)->cursor().shape(), PointerCursor(Pointer::Hint).shape());
+        QVERIFY2(sameCursor(child(dlg.get(), name)->cursor(), PointerCursor(Pointer::Hint)), name);
     }
     QVERIFY(!child(dlg.get(), "Label5")->testAttribute(Qt::WA_SetCursor)); // no tooltip
 

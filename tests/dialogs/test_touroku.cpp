@@ -74,10 +74,7 @@ private:
 };
 
 void TestTouroku::form_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("tooltip");
+    FormColumns();
 
     const QString numberTip = u"半角数字と\"-\"(ハイフン)で入力(32文字まで)"_qs;
     // Twips / 15.
@@ -98,23 +95,9 @@ void TestTouroku::form_data() {
 }
 
 void TestTouroku::form() {
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
-    QFETCH(QString, tooltip);
-
     Fixture f;
     touroku dlg(f.ctx, nullptr);
-    QCOMPARE(dlg.windowTitle(), u"リストに登録"_qs);
-    QCOMPARE(dlg.size(), QSize(318, 105));
-    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
-    QVERIFY(!(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-
-    auto* control = dlg.findChild<QWidget*>(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), geometry);
-    QCOMPARE(control->property("text").toString(), text);
-    QCOMPARE(control->toolTip(), tooltip);
+    CheckForm(dlg, u"リストに登録"_qs, QSize(318, 105));
 }
 
 void TestTouroku::startState() {
@@ -161,11 +144,11 @@ void TestTouroku::pointers() {
     touroku dlg(f.ctx, nullptr);
     for (const char* name : {"Command1", "Command2", "Command3"}) {
         QVERIFY2(child(&dlg, name)->testAttribute(Qt::WA_SetCursor), name);
-        QCOMPARE(child(&dlg, name)->cursor().shape(), PointerCursor(Pointer::Click).shape());
+        QVERIFY2(sameCursor(child(&dlg, name)->cursor(), PointerCursor(Pointer::Click)), name);
     }
     for (const char* name : {"Label1", "Label2", "Label3"}) {
         QVERIFY2(child(&dlg, name)->testAttribute(Qt::WA_SetCursor), name);
-        QCOMPARE(child(&dlg, name)->cursor().shape(), PointerCursor(Pointer::Hint).shape());
+        QVERIFY2(sameCursor(child(&dlg, name)->cursor(), PointerCursor(Pointer::Hint)), name);
     }
     for (const char* name : {"Text1", "Text2", "Text3"}) {
         QCOMPARE(child(&dlg, name)->cursor().shape(), Qt::IBeamCursor);

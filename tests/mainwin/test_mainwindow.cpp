@@ -7,6 +7,8 @@
 #include "tests/support/NoDesktop.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -15,6 +17,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -89,6 +94,8 @@ private slots:
     void closingAsksToSave();
     void closingWhenSaveFailsStaysOpen();
     void closingWithoutChangesAsksNothing();
+    void commandsReachTheirTargets_data();
+    void commandsReachTheirTargets();
 };
 
 void TestMainWindow::startStates_data() {
@@ -348,6 +355,123 @@ void TestMainWindow::closingWithoutChangesAsksNothing() {
     QVERIFY(rec.calls.empty());
     // Untouched dialog slots go back as they were read.
     QCOMPARE(read(p.path("OPTION.dat")).mid(16), options.mid(16));
+}
+
+namespace {
+
+// Runs a command and names what it reached: the dialog it opened (by class, which is also the
+// form's object name; closed again at once), "saved" when the book file was written, "dial" when
+// the dial question was asked, "help topic" or "help contents" for the page the viewer shows, and
+// "exit" when the window closed. Several are joined by "+".
+QString reached(Program& p, MessageBox::Recorder& rec, const std::function<void()>& command) {
+    QStringList seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (dialog && dialog->isVisible()) {
+                const QString cls = QString::fromLatin1(dialog->metaObject()->className());
+                seen << (dialog->objectName() == cls ? cls : cls + u'/' + dialog->objectName());
+                dialog->reject();
+            }
+        }
+    });
+    poll.start();
+    command();
+    QTest::qWait(30);
+    poll.stop();
+    if (read(p.path("pelnova210.dat")).startsWith("PELNOVA210")) {
+        seen << u"saved"_qs;
+    }
+    for (const auto& call : rec.calls) {
+        if (call.title == u"ダイヤルの確認"_qs) {
+            seen << u"dial"_qs;
+        }
+    }
+    if (p.help.Window() && p.help.Window()->isVisible()) {
+        const auto* text = p.help.Window()->findChild<QTextBrowser*>();
+        const QString page = text ? text->toPlainText() : QString();
+        seen << (page.contains(u"目次"_qs)     ? u"help contents"_qs
+                 : page.contains(u"説明10"_qs) ? u"help topic"_qs
+                                               : u"help ?"_qs);
+    }
+    if (!p.window->isVisible()) {
+        seen << u"exit"_qs;
+    }
+    return seen.join(u'+');
+}
+
+} // namespace
+
+// Each image, menu item and shortcut reaches its own dialog or action, and only that.
+void TestMainWindow::commandsReachTheirTargets_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("target");
+    struct Row {
+        const char* how;
+        const char* command;
+        const char* target;
+    };
+    const Row rows[] = {{"click", "Image1", "touroku"},     {"click", "Image3", "Del"},
+                        {"click", "Image2", "henkou"},      {"click", "Image4", "maxhenkou"},
+                        {"click", "Image5", "saved"},       {"click", "Image7", "exit"},
+                        {"click", "Image8", "help topic"},  {"click", "Image14", "dial"},
+                        {"menu", "mnuTouroku", "touroku"},  {"menu", "mnuDel", "Del"},
+                        {"menu", "mnuHenkou", "henkou"},    {"menu", "mnuMax", "maxhenkou"},
+                        {"menu", "mnuSave", "saved"},       {"menu", "mnuExit", "exit"},
+                        {"menu", "mnuSelectdial", "dial"},  {"menu", "mnuVer", "Ver"},
+                        {"menu", "mnuMhelp", "help topic"}, {"menu", "mnuHelp", "help contents"},
+                        {"key", "Ctrl+Ins", "touroku"},     {"key", "Del", "Del"},
+                        {"key", "Ctrl+H", "henkou"},        {"key", "Ctrl+M", "maxhenkou"},
+                        {"key", "Ctrl+S", "saved"},         {"key", "Ctrl+Q", "exit"},
+                        {"key", "Ctrl+D", "dial"}};
+    for (const Row& row : rows) {
+        QTest::addRow("%s %s", row.how, row.command)
+            << QString::fromLatin1(row.how) << QString::fromLatin1(row.command)
+            << QString::fromLatin1(row.target);
+    }
+}
+
+void TestMainWindow::commandsReachTheirTargets() {
+    QFETCH(QString, how);
+    QFETCH(QString, command);
+    QFETCH(QString, target);
+    MessageBox::Recorder rec;
+    Program p;
+    write(p.path("PELNOVA210HELP.hlp"),
+          u"<html><body><section id=\"contents\"><h1>目次</h1></section>"
+          u"<section id=\"topic-10\"><h1>説明10</h1></section></body></html>"_qs.toUtf8());
+    // Every command on offer: room and entries, unsaved changes, a selected entry in dial mode. The
+    // book is still the welcome book, so that a save shows in its first line.
+    QVERIFY(p.start(bookFile(10, 3, "START")));
+    p.window->MarkDirty();
+    p.list()->setCurrentRow(0);
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+    p.list()->setFocus();
+    rec.calls.clear();
+    // No to a question: closing does not save, and the dial stops at its question.
+    rec.Answer(MessageBox::Answer::No);
+
+    std::function<void()> run;
+    if (how == u"click") {
+        auto* image = p.child<QLabel>(command.toLatin1().constData());
+        QVERIFY(image && image->isVisible());
+        run = [image] {
+            QTest::mousePress(image, Qt::LeftButton, {}, image->rect().center());
+            QTest::mouseRelease(image, Qt::LeftButton, {}, image->rect().center());
+        };
+    } else if (how == u"menu") {
+        auto* action = p.child<QAction>(command.toLatin1().constData());
+        QVERIFY(action && action->isEnabled());
+        run = [action] { action->trigger(); };
+    } else {
+        const QKeyCombination key = QKeySequence(command)[0];
+        run = [key] { QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers()); };
+    }
+    QCOMPARE(reached(p, rec, run), target);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -55,8 +55,8 @@ void TestMessageBox::realYesNoBox() {
         text = box->text();
         box->button(QMessageBox::No)->click();
     });
-    const auto answer = MessageBox::Show(nullptr, "保存の確認", "一行目\r\n二行目", MessageBox::Icon::Question,
-                                         MessageBox::Buttons::YesNo);
+    const auto answer = MessageBox::Show(nullptr, "保存の確認", "一行目\r\n二行目",
+                                         MessageBox::Icon::Question, MessageBox::Buttons::YesNo);
     QCOMPARE(answer, MessageBox::Answer::No);
     QCOMPARE(yes, u"はい(&Y)"_qs);
     QCOMPARE(no, u"いいえ(&N)"_qs);

@@ -57,6 +57,7 @@ private slots:
     void loadBook_data();
     void loadBook();
     void loadKeepsEntriesAsRead();
+    void loadedValuesBehaveAsOwnStrings();
     void loadMissingFile();
     void saveBookBytes();
     void saveThenLoad();
@@ -309,6 +310,36 @@ void TestStorage::loadKeepsEntriesAsRead() {
     QCOMPARE(book.Numbers(2), u"(03)1234"_qs);
     QCOMPARE(book.Names(3), u"A\nB"_qs);
     QCOMPARE(BookBytes(book), bytes);
+}
+
+// The loaded values may share their storage; each must still read as a terminated string and
+// change alone, whoever else still holds the text it came from.
+void TestStorage::loadedValuesBehaveAsOwnStrings() {
+    const QByteArray bytes = "PELNOVA210\r\n 5 \r\n 3 \r\n" +
+                             sjis(u"青木\r\nあおき\r\n03-1\r鈴木\rすずき\r\n\r\n山田\r\nやまだ\r\n9"_qs);
+    PhoneBook book;
+    QCOMPARE(ReadBook(bytes, book).outcome, LoadOutcome::Loaded);
+    for (int slot = 1; slot <= 3; ++slot) {
+        for (const QString& value : {book.Names(slot), book.Readings(slot), book.Numbers(slot)}) {
+            QCOMPARE(value.utf16()[value.size()], u'\0');
+        }
+    }
+    QString number = book.Numbers(1);
+    number.append(u"23"_qs);
+    QCOMPARE(book.Numbers(1), u"03-1"_qs);
+    QCOMPARE(book.Names(2), u"鈴木"_qs);
+    QCOMPARE(book.ChangeEntry(2, u"佐藤"_qs, u"さとう"_qs, u"2"_qs), 2);
+    QCOMPARE(book.Names(1), u"青木"_qs);
+    QCOMPARE(book.Names(3), u"山田"_qs);
+
+    // The last holder of the text grows its value in place without touching what followed it.
+    QString reading = book.Readings(1);
+    book.SetWhole(5, 0);
+    reading.append(u"たろう"_qs);
+    QCOMPARE(reading, u"あおきたろう"_qs);
+    QCOMPARE(number, u"03-123"_qs);
+    reading.clear();
+    QCOMPARE(number, u"03-123"_qs);
 }
 
 void TestStorage::loadMissingFile() {

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QTest>
 #include <QTextBrowser>
@@ -144,10 +146,39 @@ inline QString shownPage(const HelpViewer& viewer) {
     return text ? text->toPlainText() : QString();
 }
 
-// The same pointer: the same shape, and for the program's own pointers the same picture.
+// The same pointer: the same shape, and for the program's own pointers the same picture and hot
+// spot (every custom pointer has the one shape Qt::BitmapCursor).
 inline bool sameCursor(const QCursor& a, const QCursor& b) {
     if (a.shape() != b.shape()) {
         return false;
     }
-    return a.shape() != Qt::BitmapCursor || a.pixmap().toImage() == b.pixmap().toImage();
+    return a.shape() != Qt::BitmapCursor ||
+           (a.pixmap().toImage() == b.pixmap().toImage() && a.hotSpot() == b.hotSpot());
+}
+
+// The columns of a form table: one control by name, its geometry (twips / 15), caption and tooltip.
+inline void FormColumns() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tooltip");
+}
+
+// Checks a dialog against the current row of a FormColumns table, and its title and fixed size
+// without minimise or maximise buttons.
+inline void CheckForm(const QWidget& dlg, const QString& title, QSize size) {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(QString, tooltip);
+    QCOMPARE(dlg.windowTitle(), title);
+    QCOMPARE(dlg.size(), size);
+    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
+    QVERIFY(!(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    auto* control = dlg.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->property("text").toString(), text);
+    QCOMPARE(control->toolTip(), tooltip);
 }
