@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Pictures.h"
 #include "platform/Pointers.h"
+#include "platform/ShownText.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
 #include "storage/WindowPlacing.h"
@@ -142,7 +143,7 @@ void MainWindow::RefillMainList() {
     QStringList names;
     names.reserve(std::max<int>(book_.Count(), 0));
     for (int i = 1; i <= book_.Count(); ++i) {
-        names << book_.Names(i);
+        names << Shown(book_.Names(i));
     }
     ui->List1->addItems(names);
 }
@@ -190,8 +191,8 @@ void MainWindow::List1_Click() {
         return;
     }
     const int slot = ui->List1->row(selected.constFirst()) + 1;
-    ui->Label11->setText(book_.Numbers(slot));
-    ui->Label11->setToolTip(QStringLiteral("名前： ") + book_.Names(slot));
+    ui->Label11->setText(Shown(book_.Numbers(slot)));
+    ui->Label11->setToolTip(QStringLiteral("名前： ") + Shown(book_.Names(slot)));
     if (DialModeOn()) {
         ui->Image14->show();
         ui->mnuSelectdial->setEnabled(true);

@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "storage/Cp932.h"
 #include "storage/Settings.h"
+#include "tests/support/HostilePaths.h"
 #include "tests/support/NoDesktop.h"
 
 #include <QAction>
@@ -80,6 +81,8 @@ private slots:
     void startStates();
     void startupFailures_data();
     void startupFailures();
+    void startupRefusesWhatIsNoFile_data();
+    void startupRefusesWhatIsNoFile();
     void placeOffEveryScreenComesBack();
     void listClickAndDialMode();
     void dialModeFromSettings();
@@ -197,6 +200,35 @@ void TestMainWindow::startupFailures() {
         QCOMPARE(rec.calls[0].text,
                  u"ＰＥＬＮＯＶＡVer2.10をダウンロードして頂き誠にありがとうございます"_qs);
     }
+}
+
+void TestMainWindow::startupRefusesWhatIsNoFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    for (const char* file : {"pelnova210.dat", "OPTION.dat"}) {
+        for (const QString& kind : HostilePaths::Kinds()) {
+            QTest::addRow("%s: %s", file, qPrintable(kind)) << QString::fromLatin1(file) << kind;
+        }
+    }
+}
+
+// The start-up failure message, at once, and nothing written.
+void TestMainWindow::startupRefusesWhatIsNoFile() {
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    MessageBox::Recorder rec;
+    Program p;
+    const QString other = file == u"OPTION.dat"_qs ? u"pelnova210.dat"_qs : u"OPTION.dat"_qs;
+    write(p.folder + other, other == u"OPTION.dat"_qs ? optionFile() : bookFile(100, 1));
+    QVERIFY(HostilePaths::Place(kind, p.folder + file));
+    const QStringList before =
+        QDir(p.folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    p.window = std::make_unique<MainWindow>(p.book, p.places, p.help, p.desktop, p.folder);
+    QVERIFY(!p.window->Form_Load());
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(rec.calls.back().title, u"読み込みエラー"_qs);
+    QCOMPARE(rec.calls.back().icon, MessageBox::Icon::Critical);
+    QCOMPARE(QDir(p.folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
 }
 
 // A place saved on a monitor that has since been unplugged.
