@@ -85,6 +85,7 @@ private slots:
     void startupRefusesWhatIsNoFile();
     void placeOffEveryScreenComesBack();
     void listClickAndDialMode();
+    void longTextsShownCutAndKeptWhole();
     void dialModeFromSettings();
     void saveCommand();
     void saveFailureKeepsChanges();
@@ -276,6 +277,27 @@ void TestMainWindow::listClickAndDialMode() {
     QVERIFY(number->toolTip().isEmpty());
     p.child<QAction>("mnuUsedial")->trigger();
     QVERIFY(!p.shown("Image14"));
+}
+
+// A book edited by hand to hold texts far longer than the fields: the displays show their start,
+// and a save writes them back whole.
+void TestMainWindow::longTextsShownCutAndKeptWhole() {
+    MessageBox::Recorder rec;
+    Program p;
+    const QString name = QString(100000, u'名');
+    const QString number = QString(300, u'1');
+    const QByteArray bytes = "PELNOVA210\r\n 100 \r\n 2 \r\n" +
+                             Cp932::Encode(name + u"\r\nな\r\n"_qs + number + u"\r\n短い\r\nみ\r\n2\r\n"_qs);
+    QVERIFY(p.start(bytes));
+    QCOMPARE(p.list()->item(0)->text(), QString(255, u'名') + QChar(0x2026));
+    QCOMPARE(p.list()->item(1)->text(), u"短い"_qs);
+    p.list()->setCurrentRow(0);
+    QCOMPARE(p.child<QLabel>("Label11")->text(), QString(255, u'1') + QChar(0x2026));
+    QCOMPARE(p.child<QLabel>("Label11")->toolTip(), u"名前： "_qs + QString(255, u'名') + QChar(0x2026));
+    QCOMPARE(p.book.Names(1), name);
+    p.window->MarkDirty();
+    p.child<QAction>("mnuSave")->trigger();
+    QCOMPARE(read(p.path("pelnova210.dat")), bytes);
 }
 
 void TestMainWindow::dialModeFromSettings() {

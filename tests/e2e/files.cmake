@@ -1,0 +1,5 @@
+# The program's files: a folder name that is not valid text; two programs on one book; the end
+# of the program by a signal.
+add_test(NAME e2e_folder_name
+    COMMAND ${WITH_XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/folder-name.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(e2e_folder_name PROPERTIES TIMEOUT 120)
