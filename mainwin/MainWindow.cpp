@@ -102,6 +102,7 @@ bool MainWindow::Form_Load() {
         return false;
     };
     const LoadResult loaded = LoadBook(book_, folder_);
+    bookOnDisk_ = loaded.digest;
     if (loaded.welcome) {
         MessageBox::Inform(nullptr, MainTexts::WelcomeTitle(), MainTexts::WelcomeText(),
                            MessageBox::Icon::None);
@@ -215,8 +216,21 @@ void MainWindow::mnuUsedial_Click() {
     }
 }
 
+bool MainWindow::MayReplaceBook() {
+    const QByteArray now = CurrentBookDigest(folder_);
+    // Nothing readable is there (no file, or no file at all in its place): nothing to lose.
+    if (now.isEmpty() || now == bookOnDisk_) {
+        return true;
+    }
+    return !MessageBox::AskYes(this, MainTexts::SaveTitle(), MainTexts::ChangedOnDiskText());
+}
+
 bool MainWindow::SaveCommand() {
-    if (!SaveBook(book_, folder_)) {
+    if (!MayReplaceBook()) {
+        // Both books are kept: the other program's on disk, this one's changes still unsaved.
+        return false;
+    }
+    if (!SaveBook(book_, folder_, &bookOnDisk_)) {
         // The book on disk is the old one: keep the changes marked unsaved.
         MessageBox::Inform(this, MainTexts::SaveFailedTitle(), MainTexts::SaveFailedText(),
                            MessageBox::Icon::Critical);

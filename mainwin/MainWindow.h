@@ -47,6 +47,9 @@ private:
     void mnuUsedial_Click();
     // Saves the book; true when the file was written.
     bool SaveCommand();
+    // False when another program has written the book file since this one read or wrote it and
+    // the user chose to keep that file.
+    bool MayReplaceBook();
     void DialCommand();
     // Opens a dialog modally to this window, the image it was opened from (if any) showing the
     // normal pointer meanwhile.
@@ -58,4 +61,5 @@ private:
     HelpViewer& help_;
     Desktop& desktop_;
     QString folder_;
+    QByteArray bookOnDisk_; // digest of the book file as last read or written here
 };

@@ -6,6 +6,8 @@
 #include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 constexpr QStringView welcomeHeader = u"START";
@@ -53,7 +55,9 @@ LoadResult LoadBook(PhoneBook& book, const QString& folder) {
     if (!ReadWholeFile(folder + BookFileName, bytes)) {
         return {LoadOutcome::Failed, false};
     }
-    return ReadBook(bytes, book);
+    LoadResult result = ReadBook(bytes, book);
+    result.digest = BookDigest(bytes);
+    return result;
 }
 
 QByteArray BookBytes(const PhoneBook& book) {
@@ -73,6 +77,24 @@ QByteArray BookBytes(const PhoneBook& book) {
     return Cp932::Encode(text);
 }
 
-bool SaveBook(const PhoneBook& book, const QString& folder) {
-    return ReplaceFile(folder + BookFileName, BookBytes(book));
+bool SaveBook(const PhoneBook& book, const QString& folder, QByteArray* digest) {
+    const QByteArray bytes = BookBytes(book);
+    if (!ReplaceFile(folder + BookFileName, bytes)) {
+        return false;
+    }
+    if (digest) {
+        *digest = BookDigest(bytes);
+    }
+    return true;
+}
+
+// The bytes themselves, not the file's size and time: a time can repeat within its resolution,
+// and a copy or a restore can bring back both.
+QByteArray BookDigest(QByteArrayView bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+QByteArray CurrentBookDigest(const QString& folder) {
+    QByteArray bytes;
+    return ReadWholeFile(folder + BookFileName, bytes) ? BookDigest(bytes) : QByteArray();
 }

@@ -1,4 +1,5 @@
 #include "book/PhoneBook.h"
+#include "converters/Conversions.h"
 #include "mainwin/MainWindow.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
@@ -63,13 +64,43 @@ struct Program {
         if (!options.isNull()) {
             write(path("OPTION.dat"), options);
         }
+        return open();
+    }
+    // Starts on the files already in the folder.
+    bool open() {
         window = std::make_unique<MainWindow>(book, places, help, desktop, folder);
         return window->Form_Load();
+    }
+    // An entry registered and the book marked changed, as the register dialog leaves them.
+    void change(const QString& name) {
+        book.InsertOrdered(name, u"あ"_qs, u"1"_qs);
+        window->MarkDirty();
     }
     template <class T> T* child(const char* name) const { return window->findChild<T*>(QLatin1String(name)); }
     bool shown(const char* image) const { return !child<QLabel>(image)->isHidden(); }
     bool enabled(const char* action) const { return child<QAction>(action)->isEnabled(); }
     QListWidget* list() const { return child<QListWidget>("List1"); }
+};
+
+// Two programs started on one folder; the first has since saved a change.
+struct TwoPrograms {
+    Program first;
+    Program second;
+    QByteArray firstSaved;
+
+    bool start() {
+        if (!first.start(bookFile(100, 0))) {
+            return false;
+        }
+        second.folder = first.folder;
+        if (!second.open()) {
+            return false;
+        }
+        first.change(QStringLiteral("一"));
+        first.child<QAction>("mnuSave")->trigger();
+        firstSaved = read(first.path("pelnova210.dat"));
+        return true;
+    }
 };
 
 } // namespace
@@ -93,6 +124,10 @@ private slots:
     void closingAsksToSave();
     void closingWhenSaveFailsStaysOpen();
     void closingWithoutChangesAsksNothing();
+    void saveOverAnotherProgramsSave_data();
+    void saveOverAnotherProgramsSave();
+    void closingOverAnotherProgramsSave();
+    void saveOverAConversion();
 };
 
 void TestMainWindow::startStates_data() {
@@ -402,6 +437,94 @@ void TestMainWindow::closingWithoutChangesAsksNothing() {
     QVERIFY(rec.calls.empty());
     // Untouched dialog slots go back as they were read.
     QCOMPARE(read(p.path("OPTION.dat")).mid(16), options.mid(16));
+}
+
+const QString changedOnDisk =
+    u"データーファイル(pelnova210.dat)"
+    u"は、このＰＥＬＮＯＶＡが読み込んだ後（または保存した後）にほかのプログラムによって"
+    "書き換えられています\r\n"
+    "はい：書き換えられたファイルをそのまま残し、保存しません（この画面の変更は保存されないまま残ります）\r\n"
+    "いいえ：ファイルを上書きして、この画面の内容を保存します（ほかのプログラムによる変更は失われます）"_qs;
+
+void TestMainWindow::saveOverAnotherProgramsSave_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("Yes keeps the other's file") << false;
+    QTest::newRow("No overwrites it") << true;
+}
+
+// Two programs on one folder: the second to save is told, and by default keeps the first one's
+// book; its own changes then stay unsaved.
+void TestMainWindow::saveOverAnotherProgramsSave() {
+    QFETCH(bool, overwrite);
+    MessageBox::Recorder rec;
+    TwoPrograms two;
+    QVERIFY(two.start());
+    Program& first = two.first;
+    Program& second = two.second;
+    const QByteArray firstSaved = two.firstSaved;
+    QCOMPARE(rec.calls.size(), size_t(1));
+
+    second.change(u"二"_qs);
+    rec.Answer(overwrite ? MessageBox::Answer::No : MessageBox::Answer::Yes);
+    second.child<QAction>("mnuSave")->trigger();
+    QCOMPARE(rec.calls[1].title, u"保存の確認"_qs);
+    QCOMPARE(rec.calls[1].text, changedOnDisk);
+    QCOMPARE(rec.calls[1].buttons, MessageBox::Buttons::YesNo);
+    if (!overwrite) {
+        QCOMPARE(rec.calls.size(), size_t(2));
+        QCOMPARE(read(first.path("pelnova210.dat")), firstSaved);
+        QVERIFY(second.window->IsDirty());
+        return;
+    }
+    QCOMPARE(rec.calls.size(), size_t(3));
+    QCOMPARE(rec.calls[2].text, u"内容を更新しました"_qs);
+    QVERIFY(!second.window->IsDirty());
+    QVERIFY(read(first.path("pelnova210.dat")).contains(Cp932::Encode(u"二"_qs)));
+    // Its own save is no one else's: the next one is not questioned.
+    second.change(u"三"_qs);
+    second.child<QAction>("mnuSave")->trigger();
+    QCOMPARE(rec.calls.size(), size_t(4));
+    QCOMPARE(rec.calls[3].text, u"内容を更新しました"_qs);
+}
+
+// The closing question's Yes asks the same; keeping the other's book keeps the window open, with
+// its changes, and writes nothing.
+void TestMainWindow::closingOverAnotherProgramsSave() {
+    MessageBox::Recorder rec;
+    TwoPrograms two;
+    QVERIFY(two.start());
+    Program& first = two.first;
+    Program& second = two.second;
+    const QByteArray firstSaved = two.firstSaved;
+    const QByteArray options = read(first.path("OPTION.dat"));
+
+    second.window->show();
+    second.change(u"二"_qs);
+    rec.Answer(MessageBox::Answer::Yes);
+    rec.Answer(MessageBox::Answer::Yes);
+    QVERIFY(!second.window->close());
+    QCOMPARE(rec.calls.size(), size_t(3));
+    QCOMPARE(rec.calls[1].text, u"ＰＥＬＮＯＶＡの内容が変更されています保存してから終了しますか"_qs);
+    QCOMPARE(rec.calls[2].text, changedOnDisk);
+    QVERIFY(second.window->isVisible());
+    QVERIFY(second.window->IsDirty());
+    QCOMPARE(read(first.path("pelnova210.dat")), firstSaved);
+    QCOMPARE(read(first.path("OPTION.dat")), options);
+}
+
+// The converter writes a new book while the program is open: the program's save asks first.
+void TestMainWindow::saveOverAConversion() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    write(p.path("pelnova200.dat"), "PELNOVA200\r\n 100 \r\n 1 \r\nname\r\nreading\r\n03\r\n");
+    QVERIFY(ConvertFile(p.path("pelnova200.dat"), p.path("pelnova210.dat"), ConvertTo210));
+    const QByteArray converted = read(p.path("pelnova210.dat"));
+    p.change(u"一"_qs);
+    p.child<QAction>("mnuSave")->trigger();
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(rec.calls[0].text, changedOnDisk);
+    QCOMPARE(read(p.path("pelnova210.dat")), converted);
 }
 
 QTEST_MAIN(TestMainWindow)
