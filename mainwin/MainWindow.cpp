@@ -295,15 +295,27 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool MainWindow::Unload(bool mayAsk) {
+    // Without leave to ask (a session manager may withhold it), nothing is saved unasked.
+    if (mayAsk && IsDirty() &&
+        MessageBox::AskYes(this, MainTexts::SaveTitle(), MainTexts::SaveOnExitText()) && !SaveCommand()) {
+        return false;
+    }
+    RememberWindow(*this, places_, WindowSlot::Main);
+    SaveSettings(places_, DialModeOn(), folder_);
+    return true;
+}
+
+bool MainWindow::CommitData(bool mayAsk) {
+    return Unload(mayAsk);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (IsDirty() && MessageBox::AskYes(this, MainTexts::SaveTitle(), MainTexts::SaveOnExitText()) &&
-        !SaveCommand()) {
+    if (!Unload(true)) {
         // The changes would be lost with the program: stay open so that the user can act.
         event->ignore();
         return;
     }
-    RememberWindow(*this, places_, WindowSlot::Main);
-    SaveSettings(places_, DialModeOn(), folder_);
     if (QWidget* viewer = help_.Window()) {
         viewer->close();
     }

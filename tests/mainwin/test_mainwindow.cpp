@@ -128,6 +128,9 @@ private slots:
     void saveOverAnotherProgramsSave();
     void closingOverAnotherProgramsSave();
     void saveOverAConversion();
+    void sessionEndAsksAsClosingDoes_data();
+    void sessionEndAsksAsClosingDoes();
+    void sessionEndKeepsRunningWhenTheSaveFails();
 };
 
 void TestMainWindow::startStates_data() {
@@ -525,6 +528,53 @@ void TestMainWindow::saveOverAConversion() {
     QCOMPARE(rec.calls.size(), size_t(1));
     QCOMPARE(rec.calls[0].text, changedOnDisk);
     QCOMPARE(read(p.path("pelnova210.dat")), converted);
+}
+
+void TestMainWindow::sessionEndAsksAsClosingDoes_data() {
+    QTest::addColumn<bool>("mayAsk");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Yes saves") << true << true << true;
+    QTest::newRow("No saves nothing") << true << false << false;
+    QTest::newRow("no leave to ask") << false << true << false;
+}
+
+// The session manager's request to save: the closing's question and the settings, the window
+// staying open until the session ends it.
+void TestMainWindow::sessionEndAsksAsClosingDoes() {
+    QFETCH(bool, mayAsk);
+    QFETCH(bool, yes);
+    QFETCH(bool, saved);
+    MessageBox::Recorder rec;
+    Program p;
+    const QByteArray before = bookFile(100, 0);
+    QVERIFY(p.start(before));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    p.window->move(300, 150);
+    p.change(u"一"_qs);
+    rec.Answer(yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    QVERIFY(p.window->CommitData(mayAsk));
+    QCOMPARE(rec.calls.size(), size_t(mayAsk ? (yes ? 2 : 1) : 0));
+    if (mayAsk) {
+        QCOMPARE(rec.calls[0].text, u"ＰＥＬＮＯＶＡの内容が変更されています保存してから終了しますか"_qs);
+    }
+    QCOMPARE(read(p.path("pelnova210.dat")) != before, saved);
+    QCOMPARE(p.window->IsDirty(), !saved);
+    QVERIFY(read(p.path("OPTION.dat")).startsWith(" 2250 \r\n 4500 \r\n"));
+    QVERIFY(p.window->isVisible());
+}
+
+// Yes, but the book cannot be written: the session manager is asked to go on running.
+void TestMainWindow::sessionEndKeepsRunningWhenTheSaveFails() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    QVERIFY(QFile::remove(p.path("pelnova210.dat")));
+    QVERIFY(QDir(p.folder).mkdir("pelnova210.dat"));
+    p.change(u"一"_qs);
+    QVERIFY(!p.window->CommitData(true));
+    QVERIFY(p.window->IsDirty());
 }
 
 QTEST_MAIN(TestMainWindow)
