@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#if defined(Q_OS_UNIX)
+#if defined(Q_OS_LINUX)
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-#if defined(Q_OS_UNIX)
+#if defined(Q_OS_LINUX)
 
 // The signal handler may only write to a pipe; the event loop reads the other end.
 int signalPipe[2] = {-1, -1};
@@ -47,7 +47,7 @@ void closeWhenFree(const QPointer<QWidget>& window) {
 } // namespace
 
 void CloseOnTermination(QWidget& window) {
-#if defined(Q_OS_UNIX)
+#if defined(Q_OS_LINUX)
     if (signalPipe[0] < 0) {
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
             return;
