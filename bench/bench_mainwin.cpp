@@ -1,9 +1,15 @@
-// The main window's list on a full book: refilling it after a dialog has closed.
+// The main window's list on a full book: refilling it after a dialog has closed; and the whole
+// start-up on a book edited by hand to hold one very long name.
 #include "bench/BenchSupport.h"
 #include "mainwin/MainWindow.h"
+#include "platform/MessageBox.h"
+#include "storage/BookFile.h"
+#include "storage/Cp932.h"
 #include "tests/support/NoDesktop.h"
 
+#include <QFile>
 #include <QListWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -26,6 +32,48 @@ void BM_RefillMainList(benchmark::State& state) {
     benchmark::DoNotOptimize(window.findChild<QListWidget*>(QStringLiteral("List1"))->count());
 }
 BENCHMARK(BM_RefillMainList)->Unit(benchmark::kMillisecond);
+
+// Start-up, first paint included, on a book whose first name has state.range(0) double-byte
+// characters: it should grow with the file's size and no faster.
+void BM_StartWithLongName(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    {
+        QFile book(folder + BookFileName);
+        if (!book.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the book");
+            return;
+        }
+        book.write("PELNOVA210\r\n 1000 \r\n 2 \r\n");
+        book.write(Cp932::Encode(QString(qsizetype(state.range(0)), QChar(0x540D))) + "\r\nな\r\n1\r\n");
+        book.write(Cp932::Encode(QStringLiteral("山田\r\nやまだ\r\n03-1234-5678\r\n")));
+        QFile option(folder + QStringLiteral("OPTION.dat"));
+        if (!option.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the settings");
+            return;
+        }
+        for (int i = 0; i < 12; ++i) {
+            option.write(" 1500 \r\n");
+        }
+        option.write("USEDIAL\r\n");
+    }
+    MessageBox::Recorder boxes;
+    for (auto _ : state) {
+        PhoneBook book;
+        WindowPlaces places;
+        HelpViewer help;
+        NoDesktop desktop;
+        MainWindow window(book, places, help, desktop, folder);
+        if (!window.Form_Load()) {
+            state.SkipWithError("the start-up failed");
+            return;
+        }
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_StartWithLongName)->RangeMultiplier(4)->Range(1 << 12, 1 << 22)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "storage/Cp932.h"
 #include "storage/Lines.h"
+#include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
 
 #include <array>

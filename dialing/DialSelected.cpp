@@ -13,6 +13,12 @@ namespace {
 
 const QString problemTitle = QStringLiteral("ダイヤルエラー");
 
+// The register and change dialogs' field lengths. Every key is typed at a user's pace while the
+// window waits, so a longer text, which only a book edited by hand can hold, would keep it
+// waiting for seconds; such a number could be no real one either.
+constexpr qsizetype longestNumber = 32;
+constexpr qsizetype longestName = 64;
+
 // A freshly started dialer needs a moment before its window is there. The user's input waits
 // meanwhile, so that the dial command cannot be run again from inside itself.
 bool WaitForWindow(Desktop& desktop, const QString& title, std::chrono::milliseconds timeout) {
@@ -63,6 +69,13 @@ bool BringUpDialer(QWidget* parent, Desktop& desktop, const QString& dialerPath,
 void DialSelected(QWidget* parent, const QString& numberCaption, const QString& numberTooltip,
                   const QString& name, Desktop& desktop, const QString& dialerPath,
                   std::chrono::milliseconds readyTimeout) {
+    if (numberCaption.size() > longestNumber || name.size() > longestName) {
+        MessageBox::Inform(
+            parent, problemTitle,
+            QStringLiteral("ダイヤルできるのは、名前が64文字まで、電話番号が32文字までの項目です"),
+            MessageBox::Icon::Critical);
+        return;
+    }
     const QString question = numberTooltip + QStringLiteral("\r\n") + QStringLiteral("電話番号：") +
                              numberCaption + QStringLiteral(" にダイヤルしますよろしいですか");
     if (MessageBox::Show(parent, QStringLiteral("ダイヤルの確認"), question, MessageBox::Icon::Question,

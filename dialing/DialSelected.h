@@ -15,7 +15,9 @@ class QWidget;
 // unless its window is there already, waited for up to readyTimeout and put in front; the
 // sequence then resumes with the next step. A later failure only loses its own step. Keys never
 // go to a window other than the dialer's: if it cannot be started, does not come up in time or
-// cannot be put in front, the user is told and nothing more is typed.
+// cannot be put in front, the user is told and nothing more is typed. A number longer than 32
+// characters or a name longer than 64 (the dialogs' field lengths) is not dialled: the user is
+// told, and nothing is asked or typed.
 void DialSelected(QWidget* parent, const QString& numberCaption, const QString& numberTooltip,
                   const QString& name, Desktop& desktop, const QString& dialerPath,
                   std::chrono::milliseconds readyTimeout = std::chrono::seconds(10));

@@ -4,6 +4,7 @@
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
 #include "platform/MessageBox.h"
+#include "platform/ShownText.h"
 #include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
@@ -40,7 +41,7 @@ void Del::Form_Load() {
     const int count = ctx_.book.Count();
     for (int slot = 1; slot <= count; ++slot) {
         // Flags and tick are set before the item joins the list, so the fill reports no change.
-        auto* item = new QListWidgetItem(ctx_.book.Names(slot));
+        auto* item = new QListWidgetItem(Shown(ctx_.book.Names(slot)));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         ui->List1->addItem(item);
@@ -61,7 +62,7 @@ void Del::List1_ItemCheck(QListWidgetItem* item) {
 
 void Del::List1_Click() {
     const int p = ui->List1->currentRow();
-    ui->Label2->setText(p >= 0 ? ctx_.book.Numbers(p + 1) : QString());
+    ui->Label2->setText(p >= 0 ? Shown(ctx_.book.Numbers(p + 1)) : QString());
     const int n = ticks_;
     ui->Command1->setEnabled(n > 0);
     ui->Label3->setText(n > 0 ? QString::number(n) + QStringLiteral("つの項目を選択")

@@ -6,6 +6,7 @@
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
 #include "platform/MessageBox.h"
+#include "platform/ShownText.h"
 #include "storage/WindowPlacing.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ void henkou::FillList() {
     QStringList names;
     names.reserve(std::max<int>(book.Count(), 0));
     for (int slot = 1; slot <= book.Count(); ++slot) {
-        names.append(book.Names(slot));
+        names.append(Shown(book.Names(slot)));
     }
     ui->List1->addItems(names);
 }
@@ -104,11 +105,11 @@ void henkou::Command1_Click() {
     const QString reading = ui->Text2->text();
     const QString number = ui->Text3->text();
     const QString arrow = QStringLiteral(" >> ");
-    const QString question = QStringLiteral("名前： ") + book.Names(k) + arrow + name +
-                             QStringLiteral("\r\n") + QStringLiteral("ふりがな： ") + book.Readings(k) +
-                             arrow + reading + QStringLiteral("\r\n") + QStringLiteral("電話番号： ") +
-                             book.Numbers(k) + arrow + number + QStringLiteral("\r\n") +
-                             QStringLiteral("に変更してよろしいですか");
+    const QString question = QStringLiteral("名前： ") + Shown(book.Names(k)) + arrow + name +
+                             QStringLiteral("\r\n") + QStringLiteral("ふりがな： ") +
+                             Shown(book.Readings(k)) + arrow + reading + QStringLiteral("\r\n") +
+                             QStringLiteral("電話番号： ") + Shown(book.Numbers(k)) + arrow + number +
+                             QStringLiteral("\r\n") + QStringLiteral("に変更してよろしいですか");
     if (!MessageBox::AskYes(this, QStringLiteral("変更の確認"), question)) {
         return;
     }

@@ -14,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Pictures.h"
 #include "platform/Pointers.h"
+#include "platform/ShownText.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
 #include "storage/WindowPlacing.h"
@@ -101,6 +102,7 @@ bool MainWindow::Form_Load() {
         return false;
     };
     const LoadResult loaded = LoadBook(book_, folder_);
+    bookOnDisk_ = loaded.digest;
     if (loaded.welcome) {
         MessageBox::Inform(nullptr, MainTexts::WelcomeTitle(), MainTexts::WelcomeText(),
                            MessageBox::Icon::None);
@@ -142,7 +144,7 @@ void MainWindow::RefillMainList() {
     QStringList names;
     names.reserve(std::max<int>(book_.Count(), 0));
     for (int i = 1; i <= book_.Count(); ++i) {
-        names << book_.Names(i);
+        names << Shown(book_.Names(i));
     }
     ui->List1->addItems(names);
 }
@@ -190,8 +192,8 @@ void MainWindow::List1_Click() {
         return;
     }
     const int slot = ui->List1->row(selected.constFirst()) + 1;
-    ui->Label11->setText(book_.Numbers(slot));
-    ui->Label11->setToolTip(QStringLiteral("名前： ") + book_.Names(slot));
+    ui->Label11->setText(Shown(book_.Numbers(slot)));
+    ui->Label11->setToolTip(QStringLiteral("名前： ") + Shown(book_.Names(slot)));
     if (DialModeOn()) {
         ui->Image14->show();
         ui->mnuSelectdial->setEnabled(true);
@@ -214,8 +216,21 @@ void MainWindow::mnuUsedial_Click() {
     }
 }
 
+bool MainWindow::MayReplaceBook() {
+    const QByteArray now = CurrentBookDigest(folder_);
+    // Nothing readable is there (no file, or no file at all in its place): nothing to lose.
+    if (now.isEmpty() || now == bookOnDisk_) {
+        return true;
+    }
+    return !MessageBox::AskYes(this, MainTexts::SaveTitle(), MainTexts::ChangedOnDiskText());
+}
+
 bool MainWindow::SaveCommand() {
-    if (!SaveBook(book_, folder_)) {
+    if (!MayReplaceBook()) {
+        // Both books are kept: the other program's on disk, this one's changes still unsaved.
+        return false;
+    }
+    if (!SaveBook(book_, folder_, &bookOnDisk_)) {
         // The book on disk is the old one: keep the changes marked unsaved.
         MessageBox::Inform(this, MainTexts::SaveFailedTitle(), MainTexts::SaveFailedText(),
                            MessageBox::Icon::Critical);
@@ -280,15 +295,27 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool MainWindow::Unload(bool mayAsk) {
+    // Without leave to ask (a session manager may withhold it), nothing is saved unasked.
+    if (mayAsk && IsDirty() &&
+        MessageBox::AskYes(this, MainTexts::SaveTitle(), MainTexts::SaveOnExitText()) && !SaveCommand()) {
+        return false;
+    }
+    RememberWindow(*this, places_, WindowSlot::Main);
+    SaveSettings(places_, DialModeOn(), folder_);
+    return true;
+}
+
+bool MainWindow::CommitData(bool mayAsk) {
+    return Unload(mayAsk);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (IsDirty() && MessageBox::AskYes(this, MainTexts::SaveTitle(), MainTexts::SaveOnExitText()) &&
-        !SaveCommand()) {
+    if (!Unload(true)) {
         // The changes would be lost with the program: stay open so that the user can act.
         event->ignore();
         return;
     }
-    RememberWindow(*this, places_, WindowSlot::Main);
-    SaveSettings(places_, DialModeOn(), folder_);
     if (QWidget* viewer = help_.Window()) {
         viewer->close();
     }

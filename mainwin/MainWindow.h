@@ -37,6 +37,11 @@ public:
     bool IsDirty() const;
     bool DialModeOn() const;
 
+    // The end of the desktop session: what closing does (the save question when mayAsk, then the
+    // settings), with the window left open. False when the session should not end, the changes
+    // not having been saved although the user asked for it.
+    bool CommitData(bool mayAsk);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +52,12 @@ private:
     void mnuUsedial_Click();
     // Saves the book; true when the file was written.
     bool SaveCommand();
+    // False when another program has written the book file since this one read or wrote it and
+    // the user chose to keep that file.
+    bool MayReplaceBook();
+    // The closing's question (when mayAsk) and files; false when the changes the user chose to
+    // save were not.
+    bool Unload(bool mayAsk);
     void DialCommand();
     // Opens a dialog modally to this window, the image it was opened from (if any) showing the
     // normal pointer meanwhile.
@@ -58,4 +69,5 @@ private:
     HelpViewer& help_;
     Desktop& desktop_;
     QString folder_;
+    QByteArray bookOnDisk_; // digest of the book file as last read or written here
 };

@@ -39,6 +39,16 @@ inline QString SaveFailedText() {
         "データーファイル(pelnova210.dat)を保存できませんでした\r\n"
         "変更した内容はまだ保存されていません（フォルダーの書き込み権限や空き容量を確認してください）");
 }
+// Yes, the default, keeps the other program's file; No overwrites it.
+inline QString ChangedOnDiskText() {
+    return QStringLiteral(
+        "データーファイル(pelnova210.dat)は、このＰＥＬＮＯＶＡが読み込んだ後（または保存した後）に"
+        "ほかのプログラムによって書き換えられています\r\n"
+        "はい：書き換えられたファイルをそのまま残し、保存しません（この画面の変更は保存されないまま"
+        "残ります）\r\n"
+        "いいえ：ファイルを上書きして、この画面の内容を保存します（ほかのプログラムによる変更は失われ"
+        "ます）");
+}
 inline QString SaveFailedTitle() {
     return QStringLiteral("保存エラー");
 }

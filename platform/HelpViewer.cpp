@@ -1,6 +1,7 @@
 #include "platform/HelpViewer.h"
 
-#include <QFile>
+#include "storage/ReadFile.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -29,11 +30,11 @@ struct HelpDocument {
 };
 
 std::optional<HelpDocument> readHelpFile(const QString& path) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes)) {
         return std::nullopt;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(bytes);
     const auto options =
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
     HelpDocument doc;

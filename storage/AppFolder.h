@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The folder of the running program, ending in exactly one separator. Every file of the program
@@ -8,3 +9,9 @@ QString AppFolder();
 
 // The same rule for any folder path.
 QString WithTrailingSeparator(const QString& folder);
+
+#if defined(Q_OS_LINUX)
+// A path, ending in a separator, that reaches the folder named by these bytes, whatever their
+// encoding.
+QString FolderPath(const QByteArray& folder);
+#endif

@@ -3,7 +3,10 @@
 #include "storage/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
+#include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
+
+#include <QCryptographicHash>
 
 namespace {
 
@@ -72,7 +75,9 @@ LoadResult LoadBook(PhoneBook& book, const QString& folder) {
     if (!ReadWholeFile(folder + BookFileName, bytes)) {
         return {LoadOutcome::Failed, false};
     }
-    return ReadBook(bytes, book);
+    LoadResult result = ReadBook(bytes, book);
+    result.digest = BookDigest(bytes);
+    return result;
 }
 
 QByteArray BookBytes(const PhoneBook& book) {
@@ -92,6 +97,24 @@ QByteArray BookBytes(const PhoneBook& book) {
     return Cp932::Encode(text);
 }
 
-bool SaveBook(const PhoneBook& book, const QString& folder) {
-    return ReplaceFile(folder + BookFileName, BookBytes(book));
+bool SaveBook(const PhoneBook& book, const QString& folder, QByteArray* digest) {
+    const QByteArray bytes = BookBytes(book);
+    if (!ReplaceFile(folder + BookFileName, bytes)) {
+        return false;
+    }
+    if (digest) {
+        *digest = BookDigest(bytes);
+    }
+    return true;
+}
+
+// The bytes themselves, not the file's size and time: a time can repeat within its resolution,
+// and a copy or a restore can bring back both.
+QByteArray BookDigest(QByteArrayView bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+QByteArray CurrentBookDigest(const QString& folder) {
+    QByteArray bytes;
+    return ReadWholeFile(folder + BookFileName, bytes) ? BookDigest(bytes) : QByteArray();
 }

@@ -16,7 +16,8 @@ enum class LoadOutcome {
 
 struct LoadResult {
     LoadOutcome outcome;
-    bool welcome; // the first line was "START": the welcome comes before anything else
+    bool welcome;           // the first line was "START": the welcome comes before anything else
+    QByteArray digest = {}; // of the bytes LoadBook read (see BookDigest)
 };
 
 // Fills the book from a book file's bytes.
@@ -25,5 +26,12 @@ LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book);
 LoadResult LoadBook(PhoneBook& book, const QString& folder);
 
 QByteArray BookBytes(const PhoneBook& book);
-// False when the file could not be replaced; the old file is then unchanged.
-bool SaveBook(const PhoneBook& book, const QString& folder);
+// False when the file could not be replaced; the old file is then unchanged. On success, digest
+// (when given) identifies what was written.
+bool SaveBook(const PhoneBook& book, const QString& folder, QByteArray* digest = nullptr);
+
+// Identifies a book file's content, so that a program can tell whether another one has written
+// the file since it read or wrote it.
+QByteArray BookDigest(QByteArrayView bytes);
+// The digest of folder + "pelnova210.dat" as it is now; empty when there is no file to read.
+QByteArray CurrentBookDigest(const QString& folder);

@@ -59,12 +59,3 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
     syncFolder(path);
     return true;
 }
-
-bool ReadWholeFile(const QString& path, QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
-}

@@ -7,6 +7,3 @@
 // file's place only once everything is written and synced. On failure the old file is left
 // byte for byte and no temporary file remains.
 bool ReplaceFile(const QString& path, const QByteArray& bytes);
-
-// The whole content of a file; nothing when it cannot be opened or read.
-bool ReadWholeFile(const QString& path, QByteArray& bytes);

@@ -3,6 +3,7 @@
 #include "storage/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
+#include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
 
 namespace {

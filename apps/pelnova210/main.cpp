@@ -5,10 +5,12 @@
 #include "platform/Desktop.h"
 #include "platform/HelpViewer.h"
 #include "platform/JapaneseUi.h"
+#include "platform/Termination.h"
 #include "storage/AppFolder.h"
 #include "storage/Settings.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 int main(int argc, char* argv[]) {
     ChooseWindowSystem();
@@ -23,6 +25,14 @@ int main(int argc, char* argv[]) {
     if (!window.Form_Load()) {
         return 1;
     }
+    // The end of the session and SIGTERM ask to save as closing does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [&window](QSessionManager& manager) {
+        if (!window.CommitData(manager.allowsInteraction())) {
+            manager.cancel();
+        }
+        manager.release();
+    });
+    CloseOnTermination(window);
     window.show();
     window.activateWindow();
     return app.exec();

@@ -2,6 +2,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "storage/BookFile.h"
+#include "tests/support/HostilePaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +45,13 @@ struct Window {
     QLabel* label(const char* name) { return form.findChild<QLabel*>(name); }
     QPushButton* button(const char* name) { return form.findChild<QPushButton*>(name); }
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // Browse to in, then convert to out.
+    void convert(FileDialog::Recorder& dialogs, const QString& in, const QString& out) {
+        dialogs.Answer(in);
+        dialogs.Answer(out);
+        click("Command1");
+        click("Command2");
+    }
 
     Form1 form;
 };
@@ -67,6 +75,8 @@ private slots:
     void successConfirmsAndCloses_data();
     void successConfirmsAndCloses();
     void failureKeepsWindowOpen();
+    void inputThatIsNoFileEndsSilently_data();
+    void inputThatIsNoFileEndsSilently();
     void placement();
     void keyboard();
 };
@@ -312,23 +322,47 @@ void TestConverterWindow::failureKeepsWindowOpen() {
     Window w(Pelconv210Texts);
 
     for (const QString& in : {broken, missing}) {
-        dialogs.Answer(in);
-        dialogs.Answer(out);
-        w.click("Command1");
-        w.click("Command2");
+        w.convert(dialogs, in, out);
         QVERIFY(boxes.calls.empty());
         QVERIFY(w.form.isVisible());
         QVERIFY(!QFile::exists(out));
         QCOMPARE(entriesOf(dir.path()), QStringList({"broken.dat", "pelnova200.dat"}));
     }
 
-    dialogs.Answer(good);
-    dialogs.Answer(out);
-    w.click("Command1");
-    w.click("Command2");
+    w.convert(dialogs, good, out);
     QCOMPARE(boxes.calls.size(), size_t(1));
     QVERIFY(!w.form.isVisible());
     QCOMPARE(readFile(out), v200Book);
+}
+
+void TestConverterWindow::inputThatIsNoFileEndsSilently_data() {
+    HostilePaths::AddRows();
+}
+
+// Both converters end the conversion at once, silently, with no output; then a real file
+// converts.
+void TestConverterWindow::inputThatIsNoFileEndsSilently() {
+    QFETCH(QString, kind);
+    for (const ConverterTexts* texts : {&Pelconv200Texts, &Pelconv210Texts}) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString in = dir.filePath("input.dat");
+        const QString out = dir.filePath("output.dat");
+        QVERIFY(HostilePaths::Place(kind, in));
+        FileDialog::Recorder dialogs;
+        MessageBox::Recorder boxes;
+        Window w(*texts);
+        w.convert(dialogs, in, out);
+        QVERIFY(boxes.calls.empty());
+        QVERIFY(w.form.isVisible());
+        QVERIFY(!QFile::exists(out));
+
+        const QString good = dir.filePath("good.dat");
+        writeFile(good, texts == &Pelconv200Texts ? v120Book : v200Book);
+        w.convert(dialogs, good, out);
+        QCOMPARE(boxes.calls.size(), size_t(1));
+        QVERIFY(QFile::exists(out));
+    }
 }
 
 void TestConverterWindow::placement() {

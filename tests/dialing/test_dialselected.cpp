@@ -41,6 +41,8 @@ private slots:
     void dialerCannotStart();
     void dialerWindowNeverAppears();
     void dialerCannotBeActivated();
+    void longerThanTheFieldsIsNotDialled_data();
+    void longerThanTheFieldsIsNotDialled();
 };
 
 void TestDialSelected::answerNoSendsNothing() {
@@ -67,6 +69,7 @@ void TestDialSelected::dialerRunning_data() {
         << QStringLiteral("+81(3)1234^5678") << QStringLiteral("%+^~(){}[]");
     QTest::newRow("full-width and spaces")
         << QStringLiteral("０３　１２３４") << QStringLiteral("山田 太郎　様");
+    QTest::newRow("as long as the fields hold") << QString(32, u'9') << QString(64, u'名');
 }
 
 void TestDialSelected::dialerRunning() {
@@ -185,6 +188,29 @@ void TestDialSelected::dialerCannotBeActivated() {
     QCOMPARE(boxes.calls[1].text,
              QStringLiteral("ダイヤラーの画面を前面に出せないため、ダイヤルを中止しました"));
     QCOMPARE(boxes.calls[1].icon, MessageBox::Icon::Critical);
+}
+
+void TestDialSelected::longerThanTheFieldsIsNotDialled_data() {
+    QTest::addColumn<QString>("num");
+    QTest::addColumn<QString>("who");
+    QTest::newRow("number") << QString(33, u'9') << name;
+    QTest::newRow("name") << number << QString(65, u'名');
+    QTest::newRow("a thousand digits") << QString(1000, u'1') << name;
+}
+
+// Only a book edited by hand holds such an entry: the user is told, and nothing is asked, started
+// or typed.
+void TestDialSelected::longerThanTheFieldsIsNotDialled() {
+    QFETCH(QString, num);
+    QFETCH(QString, who);
+    MessageBox::Recorder boxes;
+    FakeDesktop desktop;
+    DialSelected(nullptr, num, QStringLiteral("名前： ") + who, who, desktop, dialer);
+    QCOMPARE(boxes.calls.size(), size_t(1));
+    QCOMPARE(boxes.calls[0].title, QStringLiteral("ダイヤルエラー"));
+    QCOMPARE(boxes.calls[0].buttons, MessageBox::Buttons::Ok);
+    QCOMPARE(desktop.actions, QStringList());
+    QCOMPARE(desktop.starts, 0);
 }
 
 QTEST_MAIN(TestDialSelected)

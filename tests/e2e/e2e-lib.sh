@@ -60,3 +60,68 @@ fail() {
 option_lines() {
     printf ' 1800 \r\n 3000 \r\n 2700 \r\n 4200 \r\n 2400 \r\n 4500 \r\n 2400 \r\n 3300 \r\n 2700 \r\n 4200 \r\n 2700 \r\n 5100 \r\nUSEDIAL\r\n'
 }
+
+# wait_new_window NAME OLD_ID [SECONDS]: like wait_window, for a window other than OLD_ID (the
+# next box of the same title).
+wait_new_window() {
+    local name=$1 old=$2 seconds=${3:-20} id
+    for _ in $(seq $((seconds * 10))); do
+        id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | grep -vx "$old" | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "no new window titled $name" >&2
+    return 1
+}
+
+# wait_window_of PID NAME [SECONDS]: like wait_window, for a window of that process.
+wait_window_of() {
+    local pid=$1 name=$2 seconds=${3:-20} id
+    for _ in $(seq $((seconds * 10))); do
+        id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^${name}\$" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "no window titled $name of process $pid" >&2
+    return 1
+}
+
+# register_entry MAIN TYPER NAME READING NUMBER: registers one entry through the register dialog
+# of the main window MAIN (typing with TYPER) and closes the dialog.
+register_entry() {
+    local main=$1 typer=$2 dialog box
+    press "$main" ctrl+Insert
+    dialog=$(wait_new_window "リストに登録" none) || fail "no register dialog"
+    sleep 1
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.3
+    "$typer" "$3"
+    xdotool key Return
+    "$typer" "$4"
+    xdotool key Return
+    "$typer" "$5"
+    xdotool key Return
+    sleep 0.2
+    xdotool key Return
+    box=$(wait_window "登録の確認") || fail "no confirmation for $3"
+    press "$box" Return
+    sleep 0.3
+    press "$dialog" Escape
+    sleep 0.5
+}
+
+# empty_book_folder BIN_DIR: a program folder (see make_program_folder) with an empty book of
+# 100 entries and the settings file; echoes its path.
+empty_book_folder() {
+    local dir
+    dir=$(make_program_folder "$1")
+    printf 'PELNOVA210\r\n 100 \r\n 0 \r\n' >"$dir/pelnova210.dat"
+    option_lines >"$dir/OPTION.dat"
+    echo "$dir"
+}

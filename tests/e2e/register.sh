@@ -5,10 +5,8 @@ set -euo pipefail
 source "$(dirname "$0")/e2e-lib.sh"
 bin=$1
 typer=$2
-dir=$(make_program_folder "$bin")
+dir=$(empty_book_folder "$bin")
 trap 'rm -rf "$dir"' EXIT
-printf 'PELNOVA210\r\n 100 \r\n 0 \r\n' >"$dir/pelnova210.dat"
-option_lines >"$dir/OPTION.dat"
 
 "$dir/pelnova210" &
 pid=$!

@@ -1,9 +1,11 @@
 #include "book/PhoneBook.h"
+#include "converters/Conversions.h"
 #include "mainwin/MainWindow.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "storage/Cp932.h"
 #include "storage/Settings.h"
+#include "tests/support/HostilePaths.h"
 #include "tests/support/NoDesktop.h"
 
 #include <QAction>
@@ -67,13 +69,43 @@ struct Program {
         if (!options.isNull()) {
             write(path("OPTION.dat"), options);
         }
+        return open();
+    }
+    // Starts on the files already in the folder.
+    bool open() {
         window = std::make_unique<MainWindow>(book, places, help, desktop, folder);
         return window->Form_Load();
+    }
+    // An entry registered and the book marked changed, as the register dialog leaves them.
+    void change(const QString& name) {
+        book.InsertOrdered(name, u"あ"_qs, u"1"_qs);
+        window->MarkDirty();
     }
     template <class T> T* child(const char* name) const { return window->findChild<T*>(QLatin1String(name)); }
     bool shown(const char* image) const { return !child<QLabel>(image)->isHidden(); }
     bool enabled(const char* action) const { return child<QAction>(action)->isEnabled(); }
     QListWidget* list() const { return child<QListWidget>("List1"); }
+};
+
+// Two programs started on one folder; the first has since saved a change.
+struct TwoPrograms {
+    Program first;
+    Program second;
+    QByteArray firstSaved;
+
+    bool start() {
+        if (!first.start(bookFile(100, 0))) {
+            return false;
+        }
+        second.folder = first.folder;
+        if (!second.open()) {
+            return false;
+        }
+        first.change(QStringLiteral("一"));
+        first.child<QAction>("mnuSave")->trigger();
+        firstSaved = read(first.path("pelnova210.dat"));
+        return true;
+    }
 };
 
 } // namespace
@@ -85,8 +117,11 @@ private slots:
     void startStates();
     void startupFailures_data();
     void startupFailures();
+    void startupRefusesWhatIsNoFile_data();
+    void startupRefusesWhatIsNoFile();
     void placeOffEveryScreenComesBack();
     void listClickAndDialMode();
+    void longTextsShownCutAndKeptWhole();
     void dialModeFromSettings();
     void saveCommand();
     void saveFailureKeepsChanges();
@@ -96,6 +131,13 @@ private slots:
     void closingWithoutChangesAsksNothing();
     void commandsReachTheirTargets_data();
     void commandsReachTheirTargets();
+    void saveOverAnotherProgramsSave_data();
+    void saveOverAnotherProgramsSave();
+    void closingOverAnotherProgramsSave();
+    void saveOverAConversion();
+    void sessionEndAsksAsClosingDoes_data();
+    void sessionEndAsksAsClosingDoes();
+    void sessionEndKeepsRunningWhenTheSaveFails();
 };
 
 void TestMainWindow::startStates_data() {
@@ -206,6 +248,35 @@ void TestMainWindow::startupFailures() {
     }
 }
 
+void TestMainWindow::startupRefusesWhatIsNoFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    for (const char* file : {"pelnova210.dat", "OPTION.dat"}) {
+        for (const QString& kind : HostilePaths::Kinds()) {
+            QTest::addRow("%s: %s", file, qPrintable(kind)) << QString::fromLatin1(file) << kind;
+        }
+    }
+}
+
+// The start-up failure message, at once, and nothing written.
+void TestMainWindow::startupRefusesWhatIsNoFile() {
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    MessageBox::Recorder rec;
+    Program p;
+    const QString other = file == u"OPTION.dat"_qs ? u"pelnova210.dat"_qs : u"OPTION.dat"_qs;
+    write(p.folder + other, other == u"OPTION.dat"_qs ? optionFile() : bookFile(100, 1));
+    QVERIFY(HostilePaths::Place(kind, p.folder + file));
+    const QStringList before =
+        QDir(p.folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    p.window = std::make_unique<MainWindow>(p.book, p.places, p.help, p.desktop, p.folder);
+    QVERIFY(!p.window->Form_Load());
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(rec.calls.back().title, u"読み込みエラー"_qs);
+    QCOMPARE(rec.calls.back().icon, MessageBox::Icon::Critical);
+    QCOMPARE(QDir(p.folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+}
+
 // A place saved on a monitor that has since been unplugged.
 void TestMainWindow::placeOffEveryScreenComesBack() {
     MessageBox::Recorder rec;
@@ -251,6 +322,27 @@ void TestMainWindow::listClickAndDialMode() {
     QVERIFY(number->toolTip().isEmpty());
     p.child<QAction>("mnuUsedial")->trigger();
     QVERIFY(!p.shown("Image14"));
+}
+
+// A book edited by hand to hold texts far longer than the fields: the displays show their start,
+// and a save writes them back whole.
+void TestMainWindow::longTextsShownCutAndKeptWhole() {
+    MessageBox::Recorder rec;
+    Program p;
+    const QString name = QString(100000, u'名');
+    const QString number = QString(300, u'1');
+    const QByteArray bytes = "PELNOVA210\r\n 100 \r\n 2 \r\n" +
+                             Cp932::Encode(name + u"\r\nな\r\n"_qs + number + u"\r\n短い\r\nみ\r\n2\r\n"_qs);
+    QVERIFY(p.start(bytes));
+    QCOMPARE(p.list()->item(0)->text(), QString(255, u'名') + QChar(0x2026));
+    QCOMPARE(p.list()->item(1)->text(), u"短い"_qs);
+    p.list()->setCurrentRow(0);
+    QCOMPARE(p.child<QLabel>("Label11")->text(), QString(255, u'1') + QChar(0x2026));
+    QCOMPARE(p.child<QLabel>("Label11")->toolTip(), u"名前： "_qs + QString(255, u'名') + QChar(0x2026));
+    QCOMPARE(p.book.Names(1), name);
+    p.window->MarkDirty();
+    p.child<QAction>("mnuSave")->trigger();
+    QCOMPARE(read(p.path("pelnova210.dat")), bytes);
 }
 
 void TestMainWindow::dialModeFromSettings() {
@@ -472,6 +564,141 @@ void TestMainWindow::commandsReachTheirTargets() {
         run = [key] { QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers()); };
     }
     QCOMPARE(reached(p, rec, run), target);
+}
+
+const QString changedOnDisk =
+    u"データーファイル(pelnova210.dat)"
+    u"は、このＰＥＬＮＯＶＡが読み込んだ後（または保存した後）にほかのプログラムによって"
+    "書き換えられています\r\n"
+    "はい：書き換えられたファイルをそのまま残し、保存しません（この画面の変更は保存されないまま残ります）\r\n"
+    "いいえ：ファイルを上書きして、この画面の内容を保存します（ほかのプログラムによる変更は失われます）"_qs;
+
+void TestMainWindow::saveOverAnotherProgramsSave_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("Yes keeps the other's file") << false;
+    QTest::newRow("No overwrites it") << true;
+}
+
+// Two programs on one folder: the second to save is told, and by default keeps the first one's
+// book; its own changes then stay unsaved.
+void TestMainWindow::saveOverAnotherProgramsSave() {
+    QFETCH(bool, overwrite);
+    MessageBox::Recorder rec;
+    TwoPrograms two;
+    QVERIFY(two.start());
+    Program& first = two.first;
+    Program& second = two.second;
+    const QByteArray firstSaved = two.firstSaved;
+    QCOMPARE(rec.calls.size(), size_t(1));
+
+    second.change(u"二"_qs);
+    rec.Answer(overwrite ? MessageBox::Answer::No : MessageBox::Answer::Yes);
+    second.child<QAction>("mnuSave")->trigger();
+    QCOMPARE(rec.calls[1].title, u"保存の確認"_qs);
+    QCOMPARE(rec.calls[1].text, changedOnDisk);
+    QCOMPARE(rec.calls[1].buttons, MessageBox::Buttons::YesNo);
+    if (!overwrite) {
+        QCOMPARE(rec.calls.size(), size_t(2));
+        QCOMPARE(read(first.path("pelnova210.dat")), firstSaved);
+        QVERIFY(second.window->IsDirty());
+        return;
+    }
+    QCOMPARE(rec.calls.size(), size_t(3));
+    QCOMPARE(rec.calls[2].text, u"内容を更新しました"_qs);
+    QVERIFY(!second.window->IsDirty());
+    QVERIFY(read(first.path("pelnova210.dat")).contains(Cp932::Encode(u"二"_qs)));
+    // Its own save is no one else's: the next one is not questioned.
+    second.change(u"三"_qs);
+    second.child<QAction>("mnuSave")->trigger();
+    QCOMPARE(rec.calls.size(), size_t(4));
+    QCOMPARE(rec.calls[3].text, u"内容を更新しました"_qs);
+}
+
+// The closing question's Yes asks the same; keeping the other's book keeps the window open, with
+// its changes, and writes nothing.
+void TestMainWindow::closingOverAnotherProgramsSave() {
+    MessageBox::Recorder rec;
+    TwoPrograms two;
+    QVERIFY(two.start());
+    Program& first = two.first;
+    Program& second = two.second;
+    const QByteArray firstSaved = two.firstSaved;
+    const QByteArray options = read(first.path("OPTION.dat"));
+
+    second.window->show();
+    second.change(u"二"_qs);
+    rec.Answer(MessageBox::Answer::Yes);
+    rec.Answer(MessageBox::Answer::Yes);
+    QVERIFY(!second.window->close());
+    QCOMPARE(rec.calls.size(), size_t(3));
+    QCOMPARE(rec.calls[1].text, u"ＰＥＬＮＯＶＡの内容が変更されています保存してから終了しますか"_qs);
+    QCOMPARE(rec.calls[2].text, changedOnDisk);
+    QVERIFY(second.window->isVisible());
+    QVERIFY(second.window->IsDirty());
+    QCOMPARE(read(first.path("pelnova210.dat")), firstSaved);
+    QCOMPARE(read(first.path("OPTION.dat")), options);
+}
+
+// The converter writes a new book while the program is open: the program's save asks first.
+void TestMainWindow::saveOverAConversion() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    write(p.path("pelnova200.dat"), "PELNOVA200\r\n 100 \r\n 1 \r\nname\r\nreading\r\n03\r\n");
+    QVERIFY(ConvertFile(p.path("pelnova200.dat"), p.path("pelnova210.dat"), ConvertTo210));
+    const QByteArray converted = read(p.path("pelnova210.dat"));
+    p.change(u"一"_qs);
+    p.child<QAction>("mnuSave")->trigger();
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(rec.calls[0].text, changedOnDisk);
+    QCOMPARE(read(p.path("pelnova210.dat")), converted);
+}
+
+void TestMainWindow::sessionEndAsksAsClosingDoes_data() {
+    QTest::addColumn<bool>("mayAsk");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Yes saves") << true << true << true;
+    QTest::newRow("No saves nothing") << true << false << false;
+    QTest::newRow("no leave to ask") << false << true << false;
+}
+
+// The session manager's request to save: the closing's question and the settings, the window
+// staying open until the session ends it.
+void TestMainWindow::sessionEndAsksAsClosingDoes() {
+    QFETCH(bool, mayAsk);
+    QFETCH(bool, yes);
+    QFETCH(bool, saved);
+    MessageBox::Recorder rec;
+    Program p;
+    const QByteArray before = bookFile(100, 0);
+    QVERIFY(p.start(before));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    p.window->move(300, 150);
+    p.change(u"一"_qs);
+    rec.Answer(yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    QVERIFY(p.window->CommitData(mayAsk));
+    QCOMPARE(rec.calls.size(), size_t(mayAsk ? (yes ? 2 : 1) : 0));
+    if (mayAsk) {
+        QCOMPARE(rec.calls[0].text, u"ＰＥＬＮＯＶＡの内容が変更されています保存してから終了しますか"_qs);
+    }
+    QCOMPARE(read(p.path("pelnova210.dat")) != before, saved);
+    QCOMPARE(p.window->IsDirty(), !saved);
+    QVERIFY(read(p.path("OPTION.dat")).startsWith(" 2250 \r\n 4500 \r\n"));
+    QVERIFY(p.window->isVisible());
+}
+
+// Yes, but the book cannot be written: the session manager is asked to go on running.
+void TestMainWindow::sessionEndKeepsRunningWhenTheSaveFails() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    QVERIFY(QFile::remove(p.path("pelnova210.dat")));
+    QVERIFY(QDir(p.folder).mkdir("pelnova210.dat"));
+    p.change(u"一"_qs);
+    QVERIFY(!p.window->CommitData(true));
+    QVERIFY(p.window->IsDirty());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,4 +1,5 @@
 #include "platform/HelpViewer.h"
+#include "tests/support/HostilePaths.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -70,6 +71,8 @@ private slots:
     void linksAndContentsButton();
     void missingFileOrTopic_data();
     void missingFileOrTopic();
+    void helpFileThatIsNoFile_data();
+    void helpFileThatIsNoFile();
     void oneWindowReadsTheFileAgain();
     void viewerWindow();
     void usableWhileWindowModalDialogIsOpen();
@@ -191,6 +194,23 @@ void TestHelp::missingFileOrTopic() {
 }
 
 // Every request reuses the one window and reads the file as it is now.
+void TestHelp::helpFileThatIsNoFile_data() {
+    HostilePaths::AddRows();
+}
+
+// The viewer's own notice for a file it cannot open, at once.
+void TestHelp::helpFileThatIsNoFile() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("PELNOVA210HELP.hlp");
+    QVERIFY(HostilePaths::Place(kind, path));
+    HelpViewer viewer;
+    viewer.SetHelpFile(path);
+    viewer.ShowHelpTopic(nullptr, 10);
+    QVERIFY(viewer.Window()->isVisible());
+    QVERIFY(textOf(viewer)->toPlainText().contains(u"ヘルプファイルが見つかりません"_qs));
+}
+
 void TestHelp::oneWindowReadsTheFileAgain() {
     const QString path = dir_.filePath("changing.hlp");
     QVERIFY(writeFile(path, "<section id=\"topic-10\"><h1>一版</h1></section>"));

@@ -3,11 +3,14 @@
 #include "storage/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
+#include "storage/ReadFile.h"
 #include "storage/Settings.h"
+#include "tests/support/HostilePaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(LoadOutcome)
 
@@ -68,6 +71,11 @@ private slots:
     void settingsShortFile();
     void appFolderSeparator_data();
     void appFolderSeparator();
+    void filesThatAreNoFilesAreRefused_data();
+    void filesThatAreNoFilesAreRefused();
+    void linkedFilesAreRead();
+    void readLimit();
+    void folderNameNotInLocaleEncoding();
 };
 
 void TestStorage::cp932RoundTrip_data() {
@@ -460,6 +468,104 @@ void TestStorage::appFolderSeparator() {
     QFETCH(QString, folder);
     QFETCH(QString, expected);
     QCOMPARE(WithTrailingSeparator(folder), expected);
+}
+
+void TestStorage::filesThatAreNoFilesAreRefused_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    for (const QString& file : {QString(BookFileName), QString(SettingsFileName)}) {
+        for (const QString& kind : HostilePaths::Kinds()) {
+            QTest::addRow("%s: %s", qPrintable(file), qPrintable(kind)) << file << kind;
+        }
+    }
+}
+
+// Each read ends at once as a failure to read, and nothing is grown from it.
+void TestStorage::filesThatAreNoFilesAreRefused() {
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(HostilePaths::Place(kind, dir.filePath(file)));
+    if (file == BookFileName) {
+        PhoneBook book;
+        const LoadResult result = LoadBook(book, dir.path() + u'/');
+        QCOMPARE(result.outcome, LoadOutcome::Failed);
+        QVERIFY(!result.welcome);
+    } else {
+        WindowPlaces places;
+        QVERIFY(!LoadSettings(places, dir.path() + u'/'));
+    }
+}
+
+// A link is followed to the regular file it names.
+void TestStorage::linkedFilesAreRead() {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    QVERIFY(HostilePaths::PlaceLinkToFile(folder + BookFileName,
+                                          sjis(u"START\r\n 100 \r\n 1 \r\n山田\r\nやまだ\r\n1\r\n"_qs)));
+    QVERIFY(HostilePaths::PlaceLinkToFile(folder + SettingsFileName, optionLines("NOTDIAL")));
+    PhoneBook book;
+    const LoadResult result = LoadBook(book, folder);
+    QCOMPARE(result.outcome, LoadOutcome::Loaded);
+    QVERIFY(result.welcome);
+    QCOMPARE(book.Names(1), u"山田"_qs);
+    WindowPlaces places;
+    QCOMPARE(LoadSettings(places, folder), std::optional<bool>(false));
+}
+
+// The limit itself is still read; a byte more is refused.
+void TestStorage::readLimit() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(ReadLimit));
+    }
+    QByteArray bytes;
+    QVERIFY(ReadWholeFile(path, bytes));
+    QCOMPARE(bytes.size(), ReadLimit);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        QCOMPARE(f.write("x"), 1);
+    }
+    bytes.clear();
+    QVERIFY(!ReadWholeFile(path, bytes));
+    QVERIFY(bytes.isEmpty());
+}
+
+// A folder named in Shift_JIS bytes, as an archive unpacked on Linux leaves it: its books are read
+// and written there.
+void TestStorage::folderNameNotInLocaleEncoding() {
+    QTemporaryDir dir;
+    const QByteArray named = QFile::encodeName(dir.path()) + '/' + sjis(u"電話帳"_qs);
+    QVERIFY(::mkdir(named.constData(), 0700) == 0);
+    QVERIFY(QFile::encodeName(QFile::decodeName(named)) != named);
+    const QString folder = FolderPath(named);
+    QVERIFY(folder.endsWith(u'/'));
+
+    PhoneBook book;
+    book.SetWhole(100, 0);
+    book.InsertOrdered(u"山田"_qs, u"やまだ"_qs, u"1"_qs);
+    QVERIFY(SaveBook(book, folder));
+    QVERIFY(SaveSettings(WindowPlaces{}, true, folder));
+    // The files are where the bytes say, under their plain names.
+    const QByteArray bookPath = named + '/' + QByteArray(BookFileName.data(), BookFileName.size());
+    struct stat s {};
+    QVERIFY(::stat(bookPath.constData(), &s) == 0 && S_ISREG(s.st_mode));
+
+    PhoneBook again;
+    QCOMPARE(LoadBook(again, folder).outcome, LoadOutcome::Loaded);
+    QCOMPARE(again.Names(1), u"山田"_qs);
+    WindowPlaces places;
+    QVERIFY(LoadSettings(places, folder));
+    // QTemporaryDir cannot name what is inside to remove it.
+    for (const QByteArrayView file :
+         {QByteArrayView(BookFileName.data(), BookFileName.size()), QByteArrayView("OPTION.dat")}) {
+        QVERIFY(::unlink((named + '/' + file.toByteArray()).constData()) == 0);
+    }
+    QVERIFY(::rmdir(named.constData()) == 0);
 }
 
 QTEST_GUILESS_MAIN(TestStorage)

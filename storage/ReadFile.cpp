@@ -1,0 +1,82 @@
+#include "storage/ReadFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(Q_OS_UNIX)
+
+bool isSmallRegularFile(const struct stat& s) {
+    return S_ISREG(s.st_mode) && s.st_size <= ReadLimit;
+}
+
+// Reads to the end; the file may have grown since it was measured, so the limit is kept here too.
+bool readAll(int fd, QByteArray& bytes) {
+    QByteArray all;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (all.size() + n > ReadLimit) {
+            return false;
+        }
+        all.append(buffer, n);
+    }
+    bytes = std::move(all);
+    return true;
+}
+
+#endif
+
+} // namespace
+
+bool ReadWholeFile(const QString& path, QByteArray& bytes) {
+#if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    // Looking first keeps devices from being opened at all; looking again at what was opened
+    // catches a file swapped in between. A FIFO opened without blocking never waits for a writer.
+    struct stat before {};
+    if (name.isEmpty() || ::stat(name.constData(), &before) != 0 || !isSmallRegularFile(before)) {
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat opened {};
+    const bool ok = ::fstat(fd, &opened) == 0 && isSmallRegularFile(opened) && readAll(fd, bytes);
+    ::close(fd);
+    return ok;
+#else
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > ReadLimit) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
+        return false;
+    }
+    QByteArray all = file.read(ReadLimit + 1);
+    if (file.error() != QFileDevice::NoError || all.size() > ReadLimit) {
+        return false;
+    }
+    bytes = std::move(all);
+    return true;
+#endif
+}
