@@ -1,5 +1,6 @@
 #include "storage/BookFile.h"
 
+#include "book/EntryRules.h"
 #include "storage/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
@@ -73,5 +74,11 @@ QByteArray BookBytes(const PhoneBook& book) {
 }
 
 bool SaveBook(const PhoneBook& book, const QString& folder) {
+    // A line break inside a value would shift every later line of the file.
+    for (int i = 1; i <= book.Count(); ++i) {
+        if (HasLineBreak(book.Names(i)) || HasLineBreak(book.Readings(i)) || HasLineBreak(book.Numbers(i))) {
+            return false;
+        }
+    }
     return ReplaceFile(folder + BookFileName, BookBytes(book));
 }

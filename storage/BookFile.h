@@ -25,5 +25,6 @@ LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book);
 LoadResult LoadBook(PhoneBook& book, const QString& folder);
 
 QByteArray BookBytes(const PhoneBook& book);
-// False when the file could not be replaced; the old file is then unchanged.
+// False when the file could not be replaced, or a value holds a line break; the old file is then
+// unchanged.
 bool SaveBook(const PhoneBook& book, const QString& folder);
