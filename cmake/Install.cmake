@@ -13,10 +13,18 @@ install(CODE "
             file(INSTALL \"${PROJECT_SOURCE_DIR}/resources/data/\${name}\" DESTINATION \"\${folder}\")
         endif()
     endforeach()
-    set(PELNOVA_FOLDER \"\${CMAKE_INSTALL_PREFIX}\")
-    configure_file(\"${PROJECT_SOURCE_DIR}/resources/pelnova210.desktop.in\" \"\${folder}/pelnova210.desktop\" @ONLY)
-    message(STATUS \"Installing: \${folder}/pelnova210.desktop\")
 ")
+# A .desktop file must name the folder by its full path, which only `cmake --install` knows: the
+# archive leaves it out (its own component) and carries the template, which the README shows how
+# to fill in where the archive is unpacked.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/pelnova210.desktop.in DESTINATION .)
+install(CODE "
+    set(PELNOVA_FOLDER \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/resources/pelnova210.desktop.in\"
+                   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/pelnova210.desktop\" @ONLY)
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/pelnova210.desktop\")
+" COMPONENT menu_entry)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 
 set(CPACK_PACKAGE_NAME "pelnova210")
 set(CPACK_PACKAGE_VENDOR "PELNOVA")
