@@ -33,6 +33,10 @@ QByteArray cut(QByteArrayView line, qsizetype limit) {
 } // namespace
 
 std::optional<QByteArray> ConvertTo200(QByteArrayView input) {
+    // The text files of that time could end in Ctrl+Z, which their readers took as the end.
+    if (input.endsWith('\x1a')) {
+        input.chop(1);
+    }
     QByteArray out;
     out.reserve(input.size() + newHeader.size() + 2 * lineEnd.size());
     addLine(out, newHeader);

@@ -10,7 +10,8 @@
 // CR LF or a lone CR; every line written ends in CR LF. Nothing when the input is incomplete.
 using Conversion = std::optional<QByteArray> (*)(QByteArrayView input);
 
-// Version 1.00/1.20 to 2.00: every input line behind "START", byte for byte.
+// Version 1.00/1.20 to 2.00: every input line behind "START", byte for byte. A Ctrl+Z that ends
+// the input ends it: it is not copied.
 std::optional<QByteArray> ConvertTo200(QByteArrayView input);
 
 // Version 2.00 to 2.10: the old header is dropped, capacity and count are copied as they are, and

@@ -7,6 +7,7 @@
 #include "storage/WindowPlacing.h"
 
 #include <QDir>
+#include <QWindow>
 
 Form1::Form1(const ConverterTexts& texts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -24,12 +25,31 @@ Form1::Form1(const ConverterTexts& texts, QWidget* parent)
 
 Form1::~Form1() = default;
 
-// Centred once, when the window frame is known; a window that has been moved keeps its place.
+// Centred once; a window that has been moved keeps its place. The frame that a window manager
+// puts around the window is known only once it is on the screen, so the window is centred again
+// then, frame and all.
 void Form1::showEvent(QShowEvent* event) {
     if (texts_.centredOnScreen && !testAttribute(Qt::WA_Moved)) {
         CentreOverParent(*this);
+        centredAt_ = geometry().topLeft();
+        awaitingFrame_ = true;
+        if (QWindow* window = windowHandle()) {
+            window->installEventFilter(this);
+        }
     }
     QWidget::showEvent(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (awaitingFrame_ && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        awaitingFrame_ = false;
+        watched->removeEventFilter(this);
+        if (geometry().topLeft() == centredAt_ && frameGeometry().size() != size()) {
+            CentreOverParent(*this);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::Command1_Click() {

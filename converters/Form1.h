@@ -20,6 +20,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Command1_Click();
@@ -28,4 +29,6 @@ private:
     std::unique_ptr<Ui::Form1> ui_;
     ConverterTexts texts_;
     QString inputPath_; // the file last chosen in the open dialog
+    QPoint centredAt_;  // where the window's inside was put before its frame was known
+    bool awaitingFrame_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
+#include <QWidget>
 #include <functional>
 
 namespace {
@@ -64,6 +65,16 @@ bool BringUpDialer(QWidget* parent, Desktop& desktop, const QString& dialerPath,
     return true;
 }
 
+// The question's box is gone and the windows it covered are drawn again before the first key goes
+// out: the typing keeps this thread busy for a while. The user's input waits, as above.
+void SettleAfterQuestion(QWidget* parent) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (parent && parent->window()->isVisible()) {
+        parent->window()->repaint();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 void DialSelected(QWidget* parent, const QString& numberCaption, const QString& numberTooltip,
@@ -83,6 +94,8 @@ void DialSelected(QWidget* parent, const QString& numberCaption, const QString& 
         return;
     }
 
+    SettleAfterQuestion(parent);
+
     const QString title = DialerWindowTitle();
     const std::function<bool()> steps[] = {
         [&] { return desktop.ActivateWindow(title); },
@@ -95,7 +108,17 @@ void DialSelected(QWidget* parent, const QString& numberCaption, const QString& 
     // A failed step brings up the dialer and the sequence goes on with the next step; the
     // dialer is brought up once per dial, and later failures only skip their step.
     bool broughtUp = false;
+    bool first = true;
     for (const auto& step : steps) {
+        // Keys go to the dialer only: one that has gone (or lost the keyboard) since the last
+        // step ends the dial.
+        if (!first && !desktop.WindowIsActive(title)) {
+            MessageBox::Inform(parent, problemTitle,
+                               QStringLiteral("ダイヤラーの画面が前面にないため、ダイヤルを中止しました"),
+                               MessageBox::Icon::Critical);
+            return;
+        }
+        first = false;
         if (step() || broughtUp) {
             continue;
         }

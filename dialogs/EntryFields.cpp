@@ -1,15 +1,16 @@
 #include "dialogs/EntryFields.h"
 
+#include "book/EntryRules.h"
+#include "book/Repertoire.h"
 #include "dialogs/DialogBase.h"
 #include "dialogs/InputMode.h"
-#include "storage/Cp932.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
-#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -28,32 +29,7 @@ void setValid(QLineEdit& field, bool valid) {
     field.setPalette(palette);
 }
 
-template <typename Allowed> bool everyChar(QStringView text, Allowed allowed) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), allowed);
-}
-
 } // namespace
-
-bool IsReadingChar(QChar c) {
-    return (c >= QChar(0x3041) && c <= QChar(0x3093)) || c == QChar(0x30FC);
-}
-
-bool IsNumberChar(QChar c) {
-    return (c >= u'0' && c <= u'9') || c == u'-';
-}
-
-// A character that code page 932 cannot hold would be saved as another one.
-bool NameIsValid(QStringView text) {
-    return !text.isEmpty() && Cp932::CanEncode(text);
-}
-
-bool ReadingIsValid(QStringView text) {
-    return everyChar(text, IsReadingChar);
-}
-
-bool NumberIsValid(QStringView text) {
-    return everyChar(text, IsNumberChar);
-}
 
 void ValidateName(QLineEdit& field) {
     setValid(field, NameIsValid(field.text()));
@@ -77,20 +53,52 @@ bool AllBlack(const QLineEdit& name, const QLineEdit& reading, const QLineEdit& 
     return IsBlack(name) && IsBlack(reading) && IsBlack(number);
 }
 
+// Names the first character that keeps the name red, as the tooltip of its field.
+void EntryFields::ShowUnheldChar() {
+    const QString text = name_->text();
+    const qsizetype at = FirstCharOutsideCp932(text);
+    if (at < 0) {
+        name_->setToolTip(nameTip_);
+        return;
+    }
+    const char32_t code = QStringView(text).sliced(at).toUcs4().value(0);
+    const QString shown = QString::fromUcs4(&code, 1);
+    name_->setToolTip(
+        QStringLiteral("「%1」(U+%2) はファイルに保存できない文字です")
+            .arg(shown, QStringLiteral("%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper()));
+}
+
 EntryFields::EntryFields(QLineEdit* name, QLineEdit* reading, QLineEdit* number, QAbstractButton* commit,
                          std::function<void()> changed)
-    : QObject(name->window()), name_(name), reading_(reading), number_(number), commit_(commit) {
+    : QObject(name->window()), name_(name), reading_(reading), number_(number), commit_(commit),
+      nameTip_(name->toolTip()) {
     KeepInputMode(name, InputMode::Japanese);
     KeepInputMode(reading, InputMode::Japanese);
     KeepInputMode(number, InputMode::Off);
     for (QLineEdit* field : {name, reading, number}) {
         field->installEventFilter(this);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        field->setPalette(palette);
+        // Only the user's own edits are tidied; texts the dialogs set are taken as they are.
+        auto before = std::make_shared<QString>(field->text());
+        connect(field, &QLineEdit::textChanged, this, [field, before] { *before = field->text(); });
+        connect(field, &QLineEdit::textEdited, this, [field, before] {
+            const TidiedEdit tidied = TidyEdit(*before, field->text(), field->cursorPosition());
+            if (tidied.text != field->text()) {
+                field->setText(tidied.text);
+                field->setCursorPosition(int(tidied.cursor));
+            }
+        });
     }
     const std::pair<QLineEdit*, void (*)(QLineEdit&)> rules[] = {
         {name, ValidateName}, {reading, ValidateReading}, {number, ValidateNumber}};
     for (const auto& [field, validate] : rules) {
-        connect(field, &QLineEdit::textChanged, this, [field = field, validate = validate, changed] {
+        connect(field, &QLineEdit::textChanged, this, [this, field = field, validate = validate, changed] {
             validate(*field);
+            if (field == name_) {
+                ShowUnheldChar();
+            }
             changed();
         });
     }

@@ -2,6 +2,7 @@
 
 #include "ui_henkou.h"
 
+#include "book/EntryRules.h"
 #include "book/PhoneBook.h"
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
@@ -129,9 +130,7 @@ void henkou::UpdateCommitButton() {
     const int p = Selected();
     bool enable = p >= 0 && AllBlack(*ui->Text1, *ui->Text2, *ui->Text3);
     if (enable) {
-        const PhoneBook& book = ctx_.book;
-        enable = ui->Text1->text() != book.Names(p + 1) || ui->Text2->text() != book.Readings(p + 1) ||
-                 ui->Text3->text() != book.Numbers(p + 1);
+        enable = DiffersFromEntry(ctx_.book, p + 1, ui->Text1->text(), ui->Text2->text(), ui->Text3->text());
     }
     ui->Command1->setEnabled(enable);
 }

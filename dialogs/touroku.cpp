@@ -2,6 +2,7 @@
 
 #include "ui_touroku.h"
 
+#include "book/EntryRules.h"
 #include "book/PhoneBook.h"
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
@@ -70,7 +71,7 @@ void touroku::Command3_Click() {
 }
 
 void touroku::UpdateCommitButton() {
-    ui->Command1->setEnabled(AllBlack(*ui->Text1, *ui->Text2, *ui->Text3) && !BookIsFull());
+    ui->Command1->setEnabled(CanRegister(AllBlack(*ui->Text1, *ui->Text2, *ui->Text3), ctx_.book));
 }
 
 bool touroku::BookIsFull() const {

@@ -17,6 +17,7 @@
 #include "platform/ShownText.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
+#include "storage/SafeFile.h"
 #include "storage/WindowPlacing.h"
 
 #include <QCloseEvent>
@@ -101,6 +102,8 @@ bool MainWindow::Form_Load() {
                            MessageBox::Icon::Critical);
         return false;
     };
+    // What a save killed half-way left beside the files (never one of the user's own).
+    RemoveLeftoverTemporaries(folder_, {BookFileName, SettingsFileName});
     const LoadResult loaded = LoadBook(book_, folder_);
     bookOnDisk_ = loaded.digest;
     if (loaded.welcome) {

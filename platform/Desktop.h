@@ -16,6 +16,8 @@ public:
     virtual bool WindowExists(const QString& title) = 0;
     // Brings that window to the front and gives it the keyboard focus.
     virtual bool ActivateWindow(const QString& title) = 0;
+    // Whether that window is the one that has the keyboard focus now.
+    virtual bool WindowIsActive(const QString& title) = 0;
 
     // One chord to the active window, such as Alt+N or Alt+Shift+N: modifiers (Alt, Shift,
     // Control) and a letter or digit key. Does not wait for the window to handle it.

@@ -10,6 +10,7 @@ class Win32Desktop final : public Desktop {
 public:
     bool WindowExists(const QString& title) override { return win32::WindowExists(title.toStdWString()); }
     bool ActivateWindow(const QString& title) override { return win32::ActivateWindow(title.toStdWString()); }
+    bool WindowIsActive(const QString& title) override { return win32::WindowIsActive(title.toStdWString()); }
 
     bool SendChord(QKeyCombination chord) override {
         const Qt::KeyboardModifiers modifiers = chord.keyboardModifiers();

@@ -105,10 +105,24 @@ public:
         xdo_raise_window(xdo_, window);
         xdo_focus_window(xdo_, window);
         XSync(display, False);
-        Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focused, &revert);
-        return focused == window;
+        return HasFocus(window);
+    }
+
+    bool WindowIsActive(const QString& title) override {
+        if (!xdo_) {
+            return false;
+        }
+        const Window window = FindWindow(title);
+        if (window == 0) {
+            return false;
+        }
+        ErrorTrap trap(xdo_->xdpy);
+        if (WindowManagerActivates()) {
+            const std::vector<unsigned long> active =
+                LongsProperty(DefaultRootWindow(xdo_->xdpy), "_NET_ACTIVE_WINDOW");
+            return !active.empty() && active[0] == window;
+        }
+        return HasFocus(window);
     }
 
     bool SendChord(QKeyCombination chord) override {
@@ -444,6 +458,33 @@ private:
                 CollectWindows(child, depth + 1, windows);
             }
         }
+    }
+
+    // The keyboard goes to the window or to one of its own windows.
+    bool HasFocus(Window window) const {
+        Display* display = xdo_->xdpy;
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        for (int depth = 0; focused != None && focused != PointerRoot && depth < 8; ++depth) {
+            if (focused == window) {
+                return true;
+            }
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, focused, &root, &parent, &children, &count)) {
+                return false;
+            }
+            if (children) {
+                XFree(children);
+            }
+            if (parent == root) {
+                return false;
+            }
+            focused = parent;
+        }
+        return false;
     }
 
     Window FindWindow(const QString& title) const {

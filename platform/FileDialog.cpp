@@ -21,6 +21,11 @@ std::optional<QString> answer(Call call) {
     return next;
 }
 
+// A filter's description is shown as it is written; Qt would add the pattern in parentheses.
+void showDescriptionsOnly(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+}
+
 std::optional<QString> run(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
@@ -52,6 +57,7 @@ std::optional<QString> Open(QWidget* parent, const QString& title, const QString
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    showDescriptionsOnly(dialog);
     dialog.setNameFilters(QtFilters(filter));
     return run(dialog);
 }
@@ -64,6 +70,7 @@ std::optional<QString> Save(QWidget* parent, const QString& title, const QString
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    showDescriptionsOnly(dialog);
     dialog.setNameFilters(QtFilters(filter));
     dialog.selectFile(defaultName);
     return run(dialog);

@@ -8,7 +8,8 @@
 class QWidget;
 
 // The file-open and file-save dialogs, behind a seam like the message boxes. Filters are given
-// in the "description|pattern|" form; the pattern is an exact file name.
+// in the "description|pattern|" form; the pattern is an exact file name. The dialogs show each
+// description exactly as written.
 namespace FileDialog {
 
 // Nothing when the user cancels.

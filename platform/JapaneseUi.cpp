@@ -8,7 +8,8 @@
 
 void ChooseWindowSystem() {
 #if defined(Q_OS_LINUX)
-    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+    // A window system the user asked for is the user's choice.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
 #endif

@@ -1,5 +1,6 @@
 #include "storage/BookFile.h"
 
+#include "book/EntryRules.h"
 #include "storage/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
@@ -98,6 +99,12 @@ QByteArray BookBytes(const PhoneBook& book) {
 }
 
 bool SaveBook(const PhoneBook& book, const QString& folder, QByteArray* digest) {
+    // A line break inside a value would shift every later line of the file.
+    for (int i = 1; i <= book.Count(); ++i) {
+        if (HasLineBreak(book.Names(i)) || HasLineBreak(book.Readings(i)) || HasLineBreak(book.Numbers(i))) {
+            return false;
+        }
+    }
     const QByteArray bytes = BookBytes(book);
     if (!ReplaceFile(folder + BookFileName, bytes)) {
         return false;

@@ -26,7 +26,8 @@ LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book);
 LoadResult LoadBook(PhoneBook& book, const QString& folder);
 
 QByteArray BookBytes(const PhoneBook& book);
-// False when the file could not be replaced; the old file is then unchanged. On success, digest
+// False when the file could not be replaced, or a value holds a line break; the old file is then
+// unchanged. On success, digest
 // (when given) identifies what was written.
 bool SaveBook(const PhoneBook& book, const QString& folder, QByteArray* digest = nullptr);
 

@@ -3,8 +3,11 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include "book/Repertoire.h"
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -41,25 +44,38 @@ char16_t toIcu(char16_t c) {
     }
 }
 
-void replacementCallback(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+void replacementCallback(const void*, UConverterToUnicodeArgs* args, const char* codeUnits, int32_t length,
                          UConverterCallbackReason reason, UErrorCode* err) {
     if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
         *err = U_ZERO_ERROR;
-        const UChar replacement = 0xFFFD;
+        UChar replacement = 0xFFFD;
+        if (length == 1) {
+            for (const auto& [byte, ch] : Cp932LoneBytes) {
+                if (uint8_t(codeUnits[0]) == byte) {
+                    replacement = ch;
+                }
+            }
+        }
         ucnv_cbToUWriteUChars(args, &replacement, 1, 0, err);
     }
 }
 
-Converter open(bool stopOnUnencodable) {
+std::optional<uint8_t> loneByte(char16_t c) {
+    for (const auto& [byte, ch] : Cp932LoneBytes) {
+        if (ch == c) {
+            return byte;
+        }
+    }
+    return std::nullopt;
+}
+
+Converter open() {
     UErrorCode status = U_ZERO_ERROR;
     Converter c(ucnv_open("windows-932", &status));
     if (U_FAILURE(status)) {
         return nullptr;
     }
     ucnv_setToUCallBack(c.get(), replacementCallback, nullptr, nullptr, nullptr, &status);
-    if (stopOnUnencodable) {
-        ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    }
     return c;
 }
 
@@ -113,7 +129,7 @@ bool isTrailByte(int b) {
 
 Table buildTable() {
     Table t;
-    Converter c = open(false);
+    Converter c = open();
     QByteArray singles;
     for (int b = 0; b < 256; ++b) {
         t.lead[size_t(b)] = isLeadByte(b);
@@ -181,7 +197,7 @@ QString decodeByTable(QByteArrayView bytes) {
     return text;
 }
 
-bool encodeWith(UConverter* c, QStringView text, QByteArray& out) {
+bool encodeRun(UConverter* c, QStringView text, QByteArray& out) {
     QString fixed;
     if (hasSwappedControl(text)) {
         fixed = text.toString();
@@ -190,17 +206,34 @@ bool encodeWith(UConverter* c, QStringView text, QByteArray& out) {
         }
         text = fixed;
     }
-    out.resize(text.size() * 2 + 2);
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 2 + 2);
     UErrorCode status = U_ZERO_ERROR;
     const int32_t n =
-        ucnv_fromUChars(c, out.data(), int32_t(out.size()), reinterpret_cast<const UChar*>(text.utf16()),
-                        int32_t(text.size()), &status);
+        ucnv_fromUChars(c, out.data() + at, int32_t(out.size() - at),
+                        reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
     if (U_FAILURE(status)) {
         out.clear();
         return false;
     }
-    out.resize(n);
+    out.resize(at + n);
     return true;
+}
+
+// The lone bytes that the converter does not know are written between runs of other text.
+bool encodeWith(UConverter* c, QStringView text, QByteArray& out) {
+    out.clear();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const std::optional<uint8_t> byte = loneByte(text[i].unicode())) {
+            if (i > from && !encodeRun(c, text.sliced(from, i - from), out)) {
+                return false;
+            }
+            out += char(*byte);
+            from = i + 1;
+        }
+    }
+    return from == text.size() || encodeRun(c, text.sliced(from), out);
 }
 
 } // namespace
@@ -212,12 +245,12 @@ QString Decode(QByteArrayView bytes) {
 }
 
 QString DecodeWithIcu(QByteArrayView bytes) {
-    Converter c = open(false);
+    Converter c = open();
     return decodeWith(c.get(), bytes);
 }
 
 QByteArray Encode(QStringView text) {
-    Converter c = open(false);
+    Converter c = open();
     QByteArray out;
     if (c) {
         encodeWith(c.get(), text, out);
@@ -226,9 +259,7 @@ QByteArray Encode(QStringView text) {
 }
 
 bool CanEncode(QStringView text) {
-    Converter c = open(true);
-    QByteArray out;
-    return c && encodeWith(c.get(), text, out);
+    return FirstCharOutsideCp932(text) < 0;
 }
 
 } // namespace Cp932

@@ -1,9 +1,24 @@
 #include "storage/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 
+#include <cstdio>
+
+#if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// Windows names a function of its own so; this file defines ours.
+#undef ReplaceFile
+#endif
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,9 +26,8 @@
 
 namespace {
 
-// QSaveFile syncs before it renames but ignores a failed sync: the new file could then take the
-// old one's place without ever reaching the disk.
-bool syncToDisk(QSaveFile& file) {
+// The new file must reach the disk before it takes the old one's place.
+bool syncToDisk(QFile& file) {
 #if defined(Q_OS_UNIX)
     return ::fdatasync(file.handle()) == 0;
 #else
@@ -38,24 +52,69 @@ void syncFolder(const QString& path) {
 #endif
 }
 
+// Puts from in to's place in one step, replacing to.
+bool renameOver(const QString& from, const QString& to) {
+#if defined(Q_OS_WIN)
+    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
 } // namespace
 
+QString TemporaryPrefix(const QString& fileName) {
+    return fileName + QStringLiteral(".pelnova-saving-");
+}
+
 bool ReplaceFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // A link is followed: the file it points to is the one replaced.
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+    const QFileInfo old(target);
+    if (old.exists() && !old.isWritable()) {
         return false;
     }
-    // commit() does not notice when flushing a small file's buffer fails, and would put the empty
-    // temporary file in the old one's place: flush here first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file)) {
-        // Whatever was written stays in the temporary file, which the cancelled commit removes.
-        file.cancelWriting();
-        file.commit();
+    // Named so that no file of the user's can be taken for one, and a killed save's file can be
+    // removed at the next start.
+    QTemporaryFile file(old.absolutePath() + u'/' + TemporaryPrefix(old.fileName()) +
+                        QStringLiteral("XXXXXX"));
+    if (!file.open()) {
         return false;
     }
-    if (!file.commit()) {
+    const QFileDevice::Permissions permissions =
+        old.exists() ? old.permissions()
+                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                           QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    // A failed write, flush or sync leaves the old file; the temporary file goes with the object.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file) ||
+        !file.setPermissions(permissions)) {
         return false;
     }
-    syncFolder(path);
+    // Qt may keep a temporary file unnamed until its name is asked for: ask while it is open.
+    const QString written = file.fileName();
+    file.close();
+    if (file.error() != QFileDevice::NoError || !renameOver(written, target)) {
+        return false;
+    }
+    file.setAutoRemove(false);
+    syncFolder(target);
     return true;
+}
+
+void RemoveLeftoverTemporaries(const QString& folder, const QStringList& fileNames) {
+    QDir dir(folder);
+    for (const QString& name : fileNames) {
+        const QString prefix = TemporaryPrefix(name);
+        static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
+        for (const QString& found :
+             dir.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+            if (found.startsWith(prefix) &&
+                suffix.match(QStringView(found).sliced(prefix.size())).hasMatch()) {
+                dir.remove(found);
+            }
+        }
+    }
 }

@@ -114,6 +114,11 @@ bool ActivateWindow(const std::wstring& title) {
     return SetForegroundWindow(window) && GetForegroundWindow() == window;
 }
 
+bool WindowIsActive(const std::wstring& title) {
+    HWND window = FindTopLevel(title);
+    return window && GetForegroundWindow() == window;
+}
+
 bool SendChord(const Chord& chord) {
     const bool letter = chord.key >= L'A' && chord.key <= L'Z';
     const bool digit = chord.key >= L'0' && chord.key <= L'9';

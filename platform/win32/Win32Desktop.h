@@ -20,6 +20,8 @@ struct Chord {
 bool WindowExists(const std::wstring& title);
 // Restores the window if minimised and makes it the foreground window.
 bool ActivateWindow(const std::wstring& title);
+// Whether the window is the foreground window.
+bool WindowIsActive(const std::wstring& title);
 // Keystrokes to the foreground window through SendInput; nothing waits for them.
 bool SendChord(const Chord& chord);
 // Every UTF-16 unit as a Unicode keystroke, so no character is read as key syntax.

@@ -66,6 +66,7 @@ private slots:
     void failedFileLeavesOutputAlone_data();
     void failedFileLeavesOutputAlone();
     void chainLoadsWithWelcome();
+    void chainThroughEndingCtrlZ();
 };
 
 void TestConversions::to200_data() {
@@ -84,6 +85,10 @@ void TestConversions::to200_data() {
         << QByteArray("START\r\n\x80\xa0\xfd\xfe\xff\r\n\x81\r\n\x82\r\n");
     QTest::newRow("NUL and Ctrl-Z") << QByteArray("a\0b\x1a", 4) + "\r\n"
                                     << QByteArray("START\r\na\0b\x1a", 11) + "\r\n";
+    QTest::newRow("Ctrl-Z ending the file")
+        << QByteArray(" 100 \r\n 0 \r\n\x1a") << QByteArray("START\r\n 100 \r\n 0 \r\n");
+    QTest::newRow("Ctrl-Z right after the last line")
+        << QByteArray(" 100 \r\n 0\x1a") << QByteArray("START\r\n 100 \r\n 0\r\n");
     QTest::newRow("1.20 book") << " 100 \r\n 1 \r\n" + kanji + "\r\n" + hiragana + "\r\n03\r\n"
                                << "START\r\n 100 \r\n 1 \r\n" + kanji + "\r\n" + hiragana + "\r\n03\r\n";
 }
@@ -276,6 +281,22 @@ void TestConversions::chainLoadsWithWelcome() {
         QCOMPARE(book.Readings(i), expected[3 * i - 2]);
         QCOMPARE(book.Numbers(i), expected[3 * i - 1]);
     }
+}
+
+// A 1.x book that ends in Ctrl+Z goes through both steps and loads.
+void TestConversions::chainThroughEndingCtrlZ() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString v120 = dir.filePath("pelnova.dat");
+    const QString v200 = dir.filePath("pelnova200.dat");
+    const QString v210 = dir.filePath("pelnova210.dat");
+    writeFile(v120, " 100 \r\n 1 \r\n" + kanji + "\r\n" + hiragana + "\r\n03\r\n\x1a");
+    QVERIFY(ConvertFile(v120, v200, ConvertTo200));
+    QVERIFY(ConvertFile(v200, v210, ConvertTo210));
+    PhoneBook book;
+    QCOMPARE(LoadBook(book, dir.path() + QDir::separator()).outcome, LoadOutcome::Loaded);
+    QCOMPARE(book.Count(), int16_t(1));
+    QCOMPARE(book.Numbers(1), u"03"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestConversions)

@@ -369,9 +369,13 @@ void TestConverterWindow::placement() {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     Window centred(Pelconv200Texts);
     QVERIFY(centred.form.testAttribute(Qt::WA_Moved));
-    const QPoint offset = centred.form.frameGeometry().center() - screen.center();
-    QVERIFY2(offset.manhattanLength() <= 1,
-             qPrintable(QStringLiteral("off by %1, %2").arg(offset.x()).arg(offset.y())));
+    // Under a window manager (the end-to-end run) the frame, title bar included, is centred.
+    if (!qEnvironmentVariableIsEmpty("PELNOVA_TEST_WM")) {
+        QTRY_VERIFY(centred.form.frameGeometry().height() > centred.form.height());
+    }
+    const auto offset = [&] { return centred.form.frameGeometry().center() - screen.center(); };
+    QTRY_VERIFY2(offset().manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("off by %1, %2").arg(offset().x()).arg(offset().y())));
 
     // Left to the window system.
     Window placed(Pelconv210Texts);

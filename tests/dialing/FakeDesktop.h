@@ -4,6 +4,7 @@
 
 #include <QKeySequence>
 #include <QStringList>
+#include <functional>
 
 // A desktop on paper: notes every action in order ("activate ﾀﾞｲﾔﾗｰ", "chord Alt+N",
 // "text 0312345678", "start /path"), and keeps track of which window has the keyboard, so that
@@ -11,16 +12,20 @@
 class FakeDesktop : public Desktop {
 public:
     // Scripting.
-    bool dialerRunning = false;  // the dialer's window is there
-    bool startWorks = true;      // StartProgram succeeds
-    int checksUntilWindow = 0;   // WindowExists answers before a started dialer's window shows; -1: never
-    bool activationWorks = true; // ActivateWindow succeeds on an existing window
-    QStringList failOnce;        // actions (as noted) that fail the next time they are asked for
+    bool dialerRunning = false;    // the dialer's window is there
+    bool startWorks = true;        // StartProgram succeeds
+    int checksUntilWindow = 0;     // WindowExists answers before a started dialer's window shows; -1: never
+    bool activationWorks = true;   // ActivateWindow succeeds on an existing window
+    QStringList failOnce;          // actions (as noted) that fail the next time they are asked for
+    QString focusLostAfter;        // after this action another window has the keyboard
+    bool dialerClosesThen = false; // and the dialer has gone with it
+    std::function<void(const QString&)> onAction; // runs before each action is carried out
 
     // What happened.
     QStringList actions;
     int starts = 0;
     int strayKeys = 0; // chords and texts sent while the dialer was not in front
+    int activeChecks = 0;
     QString active = QStringLiteral("ＰＥＬＮＯＶＡVer2.10");
 
     bool WindowExists(const QString& title) override {
@@ -41,9 +46,14 @@ public:
             actions << action + QStringLiteral(" failed");
             return false;
         }
-        actions << action;
         active = DialerWindowTitle();
+        Noted(action);
         return true;
+    }
+
+    bool WindowIsActive(const QString& title) override {
+        ++activeChecks;
+        return dialerRunning && active == DialerWindowTitle() && DialerWindowTitle().startsWith(title);
     }
 
     bool SendChord(QKeyCombination chord) override {
@@ -64,7 +74,20 @@ public:
     }
 
 private:
-    bool Fails(const QString& action) { return failOnce.removeOne(action); }
+    bool Fails(const QString& action) {
+        if (onAction) {
+            onAction(action);
+        }
+        return failOnce.removeOne(action);
+    }
+
+    void Noted(const QString& action) {
+        actions << action;
+        if (action == focusLostAfter) {
+            active = QStringLiteral("端末");
+            dialerRunning = dialerRunning && !dialerClosesThen;
+        }
+    }
 
     bool Key(const QString& action) {
         if (Fails(action)) {
@@ -74,7 +97,7 @@ private:
         if (active != DialerWindowTitle()) {
             ++strayKeys;
         }
-        actions << action;
+        Noted(action);
         return true;
     }
 };

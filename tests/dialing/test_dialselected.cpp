@@ -2,7 +2,12 @@
 #include "dialing/DialSelected.h"
 #include "platform/MessageBox.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -43,6 +48,9 @@ private slots:
     void dialerCannotBeActivated();
     void longerThanTheFieldsIsNotDialled_data();
     void longerThanTheFieldsIsNotDialled();
+    void dialerGoneMidway_data();
+    void dialerGoneMidway();
+    void questionGoneBeforeFirstKey();
 };
 
 void TestDialSelected::answerNoSendsNothing() {
@@ -211,6 +219,91 @@ void TestDialSelected::longerThanTheFieldsIsNotDialled() {
     QCOMPARE(boxes.calls[0].buttons, MessageBox::Buttons::Ok);
     QCOMPARE(desktop.actions, QStringList());
     QCOMPARE(desktop.starts, 0);
+}
+
+void TestDialSelected::dialerGoneMidway_data() {
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("closes");
+    for (int step = 0; step < 5; ++step) {
+        QTest::addRow("closed after step %d", step + 2) << step << true;
+        QTest::addRow("another window in front after step %d", step + 2) << step << false;
+    }
+}
+
+// A dialer that closes, or loses the keyboard to another window, between two steps gets no more
+// keys, and neither does the other window: the dial stops and says so.
+void TestDialSelected::dialerGoneMidway() {
+    QFETCH(int, after);
+    QFETCH(bool, closes);
+    MessageBox::Recorder boxes;
+    FakeDesktop desktop;
+    desktop.dialerRunning = true;
+    desktop.focusLostAfter = Steps()[after];
+    desktop.dialerClosesThen = closes;
+    Dial(desktop);
+    QCOMPARE(desktop.actions, Steps().mid(0, after + 1));
+    QCOMPARE(desktop.strayKeys, 0);
+    QCOMPARE(desktop.starts, 0);
+    QCOMPARE(boxes.calls.size(), size_t(2));
+    QCOMPARE(boxes.calls[1].title, QStringLiteral("ダイヤルエラー"));
+    QCOMPARE(boxes.calls[1].text, QStringLiteral("ダイヤラーの画面が前面にないため、ダイヤルを中止しました"));
+    QCOMPARE(boxes.calls[1].icon, MessageBox::Icon::Critical);
+    QCOMPARE(boxes.calls[1].buttons, MessageBox::Buttons::Ok);
+}
+
+// The real question box, answered Yes: when the first key goes out, the box is hidden and the
+// window it covered has been drawn again since.
+void TestDialSelected::questionGoneBeforeFirstKey() {
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    struct Watch : QObject {
+        QPointer<QWidget> box;
+        bool boxHidden = false;
+        bool paintedSince = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == box && event->type() == QEvent::Hide) {
+                boxHidden = true;
+            } else if (boxHidden && event->type() == QEvent::Paint) {
+                paintedSince = true;
+            }
+            return false;
+        }
+    } watch;
+    main.installEventFilter(&watch);
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &answer, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            return;
+        }
+        answer.stop();
+        watch.box = box;
+        box->installEventFilter(&watch);
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+            if (button->text().startsWith(QStringLiteral("はい"))) {
+                button->click();
+            }
+        }
+    });
+    answer.start(20);
+
+    FakeDesktop desktop;
+    desktop.dialerRunning = true;
+    bool boxVisibleAtFirstKey = true;
+    bool paintedAtFirstKey = false;
+    desktop.onAction = [&](const QString&) {
+        if (desktop.actions.isEmpty()) {
+            boxVisibleAtFirstKey = watch.box && watch.box->isVisible();
+            paintedAtFirstKey = watch.paintedSince;
+        }
+    };
+    DialSelected(&main, number, tooltip, name, desktop, dialer);
+    QCOMPARE(desktop.actions, Steps());
+    QVERIFY(watch.boxHidden);
+    QVERIFY(!boxVisibleAtFirstKey);
+    QVERIFY(paintedAtFirstKey);
 }
 
 QTEST_MAIN(TestDialSelected)

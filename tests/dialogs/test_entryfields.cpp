@@ -1,17 +1,22 @@
 #include "dialogs/EntryFields.h"
 #include "dialogs/henkou.h"
 #include "dialogs/touroku.h"
+#include "platform/MessageBox.h"
+#include "storage/BookFile.h"
 #include "tests/support/DialogFixture.h"
+#include "tests/support/EntryCases.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 namespace {
-
-enum class Field { Name, Reading, Number };
 
 struct Context : DialogWorld {
     Context() : DialogWorld(10, {{u"山田"_qs, u"やまだ"_qs, u"03-1234-5678"_qs}}) {}
@@ -43,46 +48,17 @@ private slots:
     void inputModes_data();
     void inputModes();
     void focusRestoresInputMode();
+    void pastedLineBreak_data();
+    void pastedLineBreak();
+    void typedJisForms_data();
+    void typedJisForms();
+    void unheldCharInTooltip();
+    void lightFieldsUnderDarkPalette_data();
+    void lightFieldsUnderDarkPalette();
 };
 
 void TestEntryFields::validation_data() {
-    QTest::addColumn<Field>("field");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-
-    QTest::newRow("name") << Field::Name << u"山田太郎"_qs << true;
-    QTest::newRow("name of one space") << Field::Name << u" "_qs << true;
-    QTest::newRow("empty name") << Field::Name << QString() << false;
-    // Saving would turn these into other characters.
-    QTest::newRow("name with accent") << Field::Name << u"café"_qs << false;
-    QTest::newRow("name with emoji") << Field::Name << u"山田\U0001F600"_qs << false;
-    QTest::newRow("name with wave dash of cp932") << Field::Name << u"a\uFF5Eb"_qs << true;
-
-    QTest::newRow("hiragana") << Field::Reading << u"やまだ"_qs << true;
-    QTest::newRow("long vowel mark") << Field::Reading << u"らーめん"_qs << true;
-    QTest::newRow("long vowel mark first") << Field::Reading << u"ーあ"_qs << true;
-    QTest::newRow("small a, lower bound") << Field::Reading << u"\u3041"_qs << true;
-    QTest::newRow("n, upper bound") << Field::Reading << u"\u3093"_qs << true;
-    QTest::newRow("small and voiced forms") << Field::Reading << u"ぎゃっぴょ"_qs << true;
-    QTest::newRow("below small a") << Field::Reading << u"\u3040"_qs << false;
-    QTest::newRow("voiced u after n") << Field::Reading << u"\u3094"_qs << false;
-    QTest::newRow("iteration mark") << Field::Reading << u"ささゝ"_qs << false;
-    QTest::newRow("katakana") << Field::Reading << u"ヤマダ"_qs << false;
-    QTest::newRow("katakana in the middle") << Field::Reading << u"やマだ"_qs << false;
-    QTest::newRow("latin") << Field::Reading << u"yamada"_qs << false;
-    QTest::newRow("trailing space") << Field::Reading << u"やまだ "_qs << false;
-    QTest::newRow("ideographic space") << Field::Reading << u"やま\u3000だ"_qs << false;
-    QTest::newRow("empty reading") << Field::Reading << QString() << false;
-
-    QTest::newRow("number") << Field::Number << u"03-1234-5678"_qs << true;
-    QTest::newRow("digits only") << Field::Number << u"0123456789"_qs << true;
-    QTest::newRow("hyphen only") << Field::Number << u"-"_qs << true;
-    QTest::newRow("spaces") << Field::Number << u"03 1234 5678"_qs << false;
-    QTest::newRow("parentheses") << Field::Number << u"03(1234)5678"_qs << false;
-    QTest::newRow("full-width digits") << Field::Number << u"０３−１２３４"_qs << false;
-    QTest::newRow("full-width hyphen") << Field::Number << u"03ー1234"_qs << false;
-    QTest::newRow("plus") << Field::Number << u"+81-3"_qs << false;
-    QTest::newRow("empty number") << Field::Number << QString() << false;
+    AddEntryCases();
 }
 
 void TestEntryFields::validation() {
@@ -188,6 +164,153 @@ void TestEntryFields::focusRestoresInputMode() {
     name->setAttribute(Qt::WA_InputMethodEnabled, false);
     name->setFocus(Qt::MouseFocusReason);
     QVERIFY(name->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+void TestEntryFields::pastedLineBreak_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("brk");
+    QTest::addColumn<bool>("drop");
+    for (const char* dialog : {"touroku", "henkou"}) {
+        for (const auto& [brk, kind] : {std::pair{u"\r\n"_qs, "CR LF"}, {u"\n"_qs, "LF"}, {u"\r"_qs, "CR"}}) {
+            QTest::addRow("%s, pasted %s", dialog, kind) << QString::fromLatin1(dialog) << brk << false;
+            QTest::addRow("%s, dropped %s", dialog, kind) << QString::fromLatin1(dialog) << brk << true;
+        }
+    }
+}
+
+// A name copied from a spreadsheet cell ends in a line break; the field keeps only its first
+// line, and the saved book reads back with every entry in its place.
+void TestEntryFields::pastedLineBreak() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, brk);
+    QFETCH(bool, drop);
+    MessageBox::Recorder boxes;
+    Context c;
+    auto dlg = openDialog(dialog, c.ctx);
+    QVERIFY(dlg && dlg->isActiveWindow());
+    auto* name = dlg->findChild<QLineEdit*>("Text1");
+    name->setFocus(Qt::TabFocusReason);
+    name->setText(u"様"_qs);
+    name->setCursorPosition(0);
+    const QString pasted = u"佐藤"_qs + brk + u"090-1111-2222"_qs + brk;
+    if (drop) {
+        QMimeData mime;
+        mime.setText(pasted);
+        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(name, &enter);
+        QDropEvent event(QPointF(1, 1), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(name, &event);
+        QVERIFY(event.isAccepted());
+    } else {
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(name, QKeySequence::Paste);
+    }
+    QVERIFY(!name->text().contains(u'\r') && !name->text().contains(u'\n'));
+    QVERIFY(name->text() == u"佐藤様"_qs || (drop && name->text() == u"様佐藤"_qs));
+    const QString kept = name->text();
+    QCOMPARE(textColour(name), black);
+
+    auto* reading = dlg->findChild<QLineEdit*>("Text2");
+    auto* number = dlg->findChild<QLineEdit*>("Text3");
+    reading->setText(u"さとう"_qs);
+    number->setText(u"03-0000-0000"_qs);
+    auto* commit = dlg->findChild<QPushButton*>("Command1");
+    QVERIFY(commit->isEnabled());
+    QTest::mouseClick(commit, Qt::LeftButton);
+    QCOMPARE(c.main.dirty, 1);
+
+    QTemporaryDir dir;
+    QVERIFY(SaveBook(c.book, dir.path() + u'/'));
+    PhoneBook again;
+    QCOMPARE(LoadBook(again, dir.path() + u'/').outcome, LoadOutcome::Loaded);
+    QStringList expected{kept + u"/さとう/03-0000-0000"_qs};
+    if (dialog == u"touroku") {
+        expected.append(u"山田/やまだ/03-1234-5678"_qs);
+    }
+    QCOMPARE(entries(again), expected);
+}
+
+void TestEntryFields::typedJisForms_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("name, wave dash") << u"Text1"_qs << u"山田\u301C"_qs << u"山田\uFF5E"_qs;
+    QTest::newRow("name, minus and no-break space")
+        << u"Text1"_qs << u"\u2212\u00A0\u00A2"_qs << u"\uFF0D \uFFE0"_qs;
+    QTest::newRow("reading, em dash") << u"Text2"_qs << u"や\u2014"_qs << u"や\u2015"_qs;
+    QTest::newRow("number, minus sign") << u"Text3"_qs << u"03\u2212"_qs << u"03\uFF0D"_qs;
+}
+
+// Input methods outside Windows commit the JIS forms; the fields keep those of code page 932.
+void TestEntryFields::typedJisForms() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    Context c;
+    auto dlg = openDialog(u"touroku"_qs, c.ctx);
+    QVERIFY(dlg && dlg->isActiveWindow());
+    auto* edit = dlg->findChild<QLineEdit*>(field);
+    edit->setFocus(Qt::TabFocusReason);
+    for (const QChar ch : typed) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(ch));
+        QApplication::sendEvent(edit, &commit);
+    }
+    QCOMPARE(edit->text(), kept);
+    QCOMPARE(edit->cursorPosition(), int(kept.size()));
+    if (field == u"Text1") {
+        QCOMPARE(textColour(edit), black);
+    }
+}
+
+// The tooltip tells which character keeps the name red, and goes back once it is gone.
+void TestEntryFields::unheldCharInTooltip() {
+    Context c;
+    auto dlg = openDialog(u"touroku"_qs, c.ctx);
+    QVERIFY(dlg && dlg->isActiveWindow());
+    auto* name = dlg->findChild<QLineEdit*>("Text1");
+    const QString normal = name->toolTip();
+    QTest::keyClicks(name, u"caf"_qs);
+    name->insert(u"\u00E9"_qs);
+    QCOMPARE(textColour(name), red);
+    QCOMPARE(name->toolTip(), u"「\u00E9」(U+00E9) はファイルに保存できない文字です"_qs);
+    name->setText(u"山\U0001F600"_qs);
+    QCOMPARE(name->toolTip(), u"「\U0001F600」(U+1F600) はファイルに保存できない文字です"_qs);
+    name->setText(u"山田"_qs);
+    QCOMPARE(textColour(name), black);
+    QCOMPARE(name->toolTip(), normal);
+    name->setText(QString());
+    QCOMPARE(textColour(name), red);
+    QCOMPARE(name->toolTip(), normal);
+}
+
+void TestEntryFields::lightFieldsUnderDarkPalette_data() {
+    inputModes_data();
+}
+
+// Under a dark desktop the fields stay white, so that black and red can be read.
+void TestEntryFields::lightFieldsUnderDarkPalette() {
+    QFETCH(QString, dialog);
+    const QPalette saved = QApplication::palette();
+    QPalette dark(QColor(30, 30, 30), QColor(20, 20, 20));
+    dark.setColor(QPalette::Base, QColor(10, 10, 10));
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+    {
+        Context c;
+        auto dlg = openDialog(dialog, c.ctx);
+        QVERIFY(dlg && dlg->isActiveWindow());
+        for (const char* name : {"Text1", "Text2", "Text3"}) {
+            auto* field = dlg->findChild<QLineEdit*>(name);
+            field->setText(u"やまだ"_qs);
+            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+                QCOMPARE(field->palette().color(group, QPalette::Base), QColor(Qt::white));
+            }
+            const QImage shot = field->grab().toImage();
+            QCOMPARE(shot.pixelColor(3, shot.height() / 2), QColor(Qt::white));
+        }
+    }
+    QApplication::setPalette(saved);
 }
 
 QTEST_MAIN(TestEntryFields)

@@ -119,8 +119,12 @@ void TestDialE2E::keystrokesArrive() {
     QVERIFY(dialer.Started());
     QTRY_VERIFY_WITH_TIMEOUT(desktop->WindowExists(DialerWindowTitle()), arrival);
     FocusMainWindow();
+    QVERIFY(!desktop->WindowIsActive(DialerWindowTitle()));
+    QVERIFY(desktop->WindowIsActive(mainTitle));
 
     QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
+    QVERIFY(desktop->WindowIsActive(DialerWindowTitle()));
+    QVERIFY(!desktop->WindowIsActive(mainTitle));
     QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
     QVERIFY(desktop->SendText(number));
     QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_D)));
@@ -143,8 +147,12 @@ void TestDialE2E::exactTitleBeatsPrefix() {
     const auto decoy = Field(QStringLiteral("ﾀﾞｲﾔﾗｰ の使い方"));
     QVERIFY(QTest::qWaitForWindowExposed(decoy.get(), arrival));
     FocusMainWindow();
+    QVERIFY(!desktop->WindowIsActive(DialerWindowTitle()));
+    QVERIFY(desktop->WindowIsActive(mainTitle));
 
     QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
+    QVERIFY(desktop->WindowIsActive(DialerWindowTitle()));
+    QVERIFY(!desktop->WindowIsActive(mainTitle));
     QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
     QVERIFY(desktop->SendText(QStringLiteral("0120")));
     QTRY_COMPARE_WITH_TIMEOUT(ReadDialerReport(Report()).number, QStringLiteral("0120"), arrival);

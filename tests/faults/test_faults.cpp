@@ -5,6 +5,7 @@
 // only a killed save may leave its temporary file, which the kill test counts.
 #include "converters/Conversions.h"
 #include "storage/BookFile.h"
+#include "storage/SafeFile.h"
 #include "storage/Settings.h"
 #include "tests/faults/Probe.h"
 
@@ -467,11 +468,11 @@ struct Tally {
     int completeTemporaries = 0, partialTemporaries = 0;
 };
 
-// A leftover of QSaveFile: the file's name, a dot and six characters.
+// A leftover of a save: the file's temporary prefix and six characters.
 bool IsTemporaryOf(const QString& name, const QString& file) {
-    static const QRegularExpression suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
-    const QString base = QFileInfo(file).fileName();
-    return name.startsWith(base) && suffix.match(name.mid(base.size())).hasMatch();
+    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    const QString prefix = TemporaryPrefix(QFileInfo(file).fileName());
+    return name.startsWith(prefix) && suffix.match(name.mid(prefix.size())).hasMatch();
 }
 
 } // namespace
@@ -819,14 +820,26 @@ void TestFaults::staleTemporaryAtNextStart() {
     QTemporaryDir root;
     QVERIFY(root.isValid());
     Case c = BookCase(root.path(), Probe::LongBook(3));
-    const QString stale = c.file + u".Ab12Cd"_qs;
-    c.setup.emplace_back(stale, Probe::LongBook(3).left(100));
+    const QString folder = QFileInfo(c.file).absolutePath() + u'/';
+    const QStringList stale{folder + TemporaryPrefix(u"pelnova210.dat"_qs) + u"Ab12Cd"_qs,
+                            folder + TemporaryPrefix(u"OPTION.dat"_qs) + u"x9Y8z7"_qs};
+    // Files of the user's that only look alike.
+    const QStringList kept{c.file + u".Ab12Cd"_qs, c.file + u".backup"_qs,
+                           folder + TemporaryPrefix(u"pelnova210.dat"_qs) + u"Ab12Cd.txt"_qs,
+                           folder + TemporaryPrefix(u"notes.txt"_qs) + u"Ab12Cd"_qs};
+    for (const QString& path : stale + kept) {
+        c.setup.emplace_back(path, Probe::LongBook(3).left(100));
+    }
     QVERIFY(c.Reset());
     const Run r = RunCommand(SaverCommand({}, c.args));
     QCOMPARE(r.code, int(Probe::Saved));
     QCOMPARE(c.State(), u"new"_qs);
-    QEXPECT_FAIL("", "stale temporaries of the book are not removed yet", Continue);
-    QVERIFY(!QFile::exists(stale));
+    for (const QString& path : stale) {
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    }
+    for (const QString& path : kept) {
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

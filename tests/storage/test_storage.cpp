@@ -7,6 +7,7 @@
 #include "storage/Settings.h"
 #include "tests/support/HostilePaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +52,8 @@ private slots:
     void cp932RoundTrip();
     void cp932AllSingleBytes();
     void cp932Unencodable();
+    void cp932LoneBytes();
+    void untouchedEntryKeepsEveryByte();
     void cp932TableAgreesWithIcu();
     void lines_data();
     void lines();
@@ -65,6 +68,8 @@ private slots:
     void saveBookBytes();
     void saveThenLoad();
     void startBookBecomesOwnAfterSave();
+    void saveRefusesLineBreaks_data();
+    void saveRefusesLineBreaks();
     void settingsRoundTrip();
     void settingsDialMode_data();
     void settingsDialMode();
@@ -118,7 +123,38 @@ void TestStorage::cp932Unencodable() {
     QVERIFY(Cp932::CanEncode(u"やまだ 03-1234-5678"_qs));
 }
 
-// The fast decoder must read every byte sequence exactly as ICU's converter does.
+// Windows reads these single bytes as characters of their own and writes them back.
+void TestStorage::cp932LoneBytes() {
+    const std::pair<char, char16_t> lone[] = {
+        {'\x80', 0x0080}, {'\xa0', 0xF8F0}, {'\xfd', 0xF8F1}, {'\xfe', 0xF8F2}, {'\xff', 0xF8F3}};
+    for (const auto& [byte, ch] : lone) {
+        const QByteArray one(1, byte);
+        QCOMPARE(Cp932::Decode(one), QString(QChar(ch)));
+        QCOMPARE(Cp932::DecodeWithIcu(one), QString(QChar(ch)));
+        QCOMPARE(Cp932::Encode(QString(QChar(ch))), one);
+        QVERIFY(Cp932::CanEncode(QString(QChar(ch))));
+        QCOMPARE(Cp932::Encode(u"山"_qs + QChar(ch) + u"a"_qs), QByteArray("\x8e\x52") + byte + 'a');
+    }
+}
+
+// An entry the user never touched is written back byte for byte, the lone bytes included.
+void TestStorage::untouchedEntryKeepsEveryByte() {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QByteArray file = QByteArray("PELNOVA210\r\n 10 \r\n 2 \r\n") +
+                            "A\x80"
+                            "B\xa0"
+                            "C\xfd\xfe\xff\r\n" +
+                            "\x82\xa0\r\n03\r\n" + "\x8e\x52\x93\x63\xa0\r\n\x82\xe2\r\n\x80\r\n";
+    writeFile(dir.filePath("pelnova210.dat"), file);
+    PhoneBook book;
+    QCOMPARE(LoadBook(book, folder).outcome, LoadOutcome::Loaded);
+    QVERIFY(SaveBook(book, folder));
+    QCOMPARE(readFile(dir.filePath("pelnova210.dat")), file);
+}
+
+// The fast decoder must read every byte sequence exactly as ICU's converter does (which is told
+// only how Windows reads its five lone single bytes).
 void TestStorage::cp932TableAgreesWithIcu() {
     QByteArray all;
     for (int lead = 0; lead < 256; ++lead) {
@@ -395,6 +431,36 @@ void TestStorage::startBookBecomesOwnAfterSave() {
     QVERIFY(SaveBook(book, folder));
     QVERIFY(readFile(dir.filePath("pelnova210.dat")).startsWith("PELNOVA210\r\n"));
     QVERIFY(!LoadBook(book, folder).welcome);
+}
+
+void TestStorage::saveRefusesLineBreaks_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("brk");
+    for (const auto& [field, label] : {std::pair{0, "name"}, {1, "reading"}, {2, "number"}}) {
+        for (const auto& [brk, kind] : {std::pair{u"\r\n"_qs, "CR LF"}, {u"\n"_qs, "LF"}, {u"\r"_qs, "CR"}}) {
+            QTest::addRow("%s, %s", label, kind) << field << brk;
+        }
+    }
+}
+
+// A value with a line break would shift every later line of the file: the save fails instead,
+// and the old file stays as it was.
+void TestStorage::saveRefusesLineBreaks() {
+    QFETCH(int, field);
+    QFETCH(QString, brk);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QByteArray old = "PELNOVA210\r\n 10 \r\n 0 \r\n";
+    writeFile(dir.filePath("pelnova210.dat"), old);
+    QString values[3] = {u"山田"_qs, u"やまだ"_qs, u"03"_qs};
+    values[field].insert(1, brk);
+    PhoneBook book;
+    book.SetWhole(10, 0);
+    book.InsertOrdered(u"青木"_qs, u"あおき"_qs, u"1"_qs);
+    book.InsertOrdered(values[0], values[1], values[2]);
+    QVERIFY(!SaveBook(book, folder));
+    QCOMPARE(readFile(dir.filePath("pelnova210.dat")), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pelnova210.dat"});
 }
 
 void TestStorage::settingsRoundTrip() {

@@ -7,6 +7,7 @@ class NoDesktop : public Desktop {
 public:
     bool WindowExists(const QString&) override { return false; }
     bool ActivateWindow(const QString&) override { return false; }
+    bool WindowIsActive(const QString&) override { return false; }
     bool SendChord(QKeyCombination) override { return false; }
     bool SendText(const QString&) override { return false; }
     bool StartProgram(const QString&) override { return false; }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStringView>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+// Which characters the book file's code page (Windows code page 932) can hold. Kept beside the
+// book because the entry fields need it as much as the file does.
+
+// Single bytes that Windows reads as characters of their own although the code page assigns them
+// nothing; read and written back as themselves, they keep an untouched entry byte for byte.
+inline constexpr std::array<std::pair<uint8_t, char16_t>, 5> Cp932LoneBytes{{
+    {0x80, 0x0080},
+    {0xA0, 0xF8F0},
+    {0xFD, 0xF8F1},
+    {0xFE, 0xF8F2},
+    {0xFF, 0xF8F3},
+}};
+
+// Position of the first character code page 932 cannot hold (the first unit of a surrogate pair,
+// or a lone surrogate); -1 when it can hold them all.
+qsizetype FirstCharOutsideCp932(QStringView text);
