@@ -1,7 +1,7 @@
 # `cmake --install` lays out one self-contained program folder: the programs, the stand-in dialer,
 # the help file, the icon and a .desktop file, and a new book and settings only where none exist yet
 # (the book lives beside the program, so a reinstall must never replace it).
-install(TARGETS pelnova210 pelconv200 pelconv210 pelnova-dialer RUNTIME DESTINATION .)
+install(TARGETS pelnova210 pelconv200 pelconv210 pelvcard pelnova-dialer RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/help/PELNOVA210HELP.hlp DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/pictures/pelnova.svg DESTINATION . RENAME pelnova210.svg)
 install(CODE "
