@@ -373,7 +373,8 @@ static QString entryProblem(const CardEntry& e) {
     const auto control = [](QStringView t) {
         return std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x20; });
     };
-    if (e.name.isEmpty() || e.name.size() > 64 || control(e.name) || !Cp932::CanEncode(e.name)) {
+    if (e.name.isEmpty() || e.name.size() > 64 || control(e.name) ||
+        Cp932::Decode(Cp932::Encode(e.name)) != e.name) {
         return QStringLiteral("the name %1 does not fit the book").arg(quoted(e.name));
     }
     if (!Kana::IsBookReading(e.reading) || e.reading.size() > 64) {

@@ -62,6 +62,13 @@ std::pair<QString, QString> splitReading(const QString& name, const QString& rea
     return {reading, QString()};
 }
 
+// Code page 932 holds the name exactly. Checking the way back as well catches the characters
+// that the encoder drops without a word (ICU skips default-ignorable ones such as U+FEFF and the
+// variation selectors).
+bool keptInBook(const QString& name) {
+    return Cp932::CanEncode(name) && Cp932::Decode(Cp932::Encode(name)) == name;
+}
+
 bool hasControl(QStringView text) {
     return std::any_of(text.begin(), text.end(),
                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
@@ -145,7 +152,7 @@ struct Importer {
             note(CardNote::Skipped, name, QStringLiteral("名前がありません"));
             return;
         }
-        if (hasControl(name) || !Cp932::CanEncode(name)) {
+        if (hasControl(name) || !keptInBook(name)) {
             note(CardNote::Skipped, name, QStringLiteral("名前にデーターファイルで使えない文字があります"));
             return;
         }

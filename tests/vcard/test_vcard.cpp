@@ -156,7 +156,7 @@ void TestVCard::importFixtures() {
     QCOMPARE(book.Capacity(), int16_t(100));
     for (int i = 1; i <= book.Count(); ++i) {
         QVERIFY(Kana::IsBookReading(book.Readings(i)));
-        QVERIFY(Cp932::CanEncode(book.Names(i)));
+        QCOMPARE(Cp932::Decode(Cp932::Encode(book.Names(i))), book.Names(i));
         QVERIFY(book.Names(i).size() <= 64 && book.Readings(i).size() <= 64 && book.Numbers(i).size() <= 32);
         for (const QChar c : book.Numbers(i)) {
             QVERIFY(c == u'-' || (c >= u'0' && c <= u'9'));
@@ -263,6 +263,15 @@ void TestVCard::readerShapes_data() {
                       "AAAA\r\n\r\nSORT-STRING:\xE3\x81\x88\r\nTEL:5\r\n"
                       "END:VCARD\r\n")
         << QStringList{u"E|え|5"_qs};
+    // Characters that the encoder would drop without a word: the name would not be kept whole.
+    QTest::newRow("zero-width no-break space in a name")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\xEF\xBB\xBF "
+                      "B\r\nSORT-STRING:\xE3\x81\x82\r\nTEL:6\r\nEND:VCARD\r\n")
+        << QStringList{};
+    QTest::newRow("variation selector in a name")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xE8\x91\x9B\xF3\xA0\x84\x80\r\nSORT-STRING:"
+                      "\xE3\x81\x82\r\nTEL:7\r\nEND:VCARD\r\n")
+        << QStringList{};
     QTest::newRow("text outside cards") << QByteArray("FN:X\r\nTEL:1\r\n") << QStringList{};
 }
 
