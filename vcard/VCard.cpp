@@ -12,26 +12,36 @@ bool isFoldSpace(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Physical lines; CR LF, a lone LF and a lone CR each end one.
-std::vector<QByteArrayView> physicalLines(QByteArrayView bytes) {
-    std::vector<QByteArrayView> lines;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(bytes.sliced(start, i - start));
-            if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') {
-                ++i;
-            }
-            start = i + 1;
+// Physical lines, one at a time; CR LF, a lone LF and a lone CR each end one.
+class PhysicalLines {
+public:
+    explicit PhysicalLines(QByteArrayView bytes) : bytes_(bytes) {}
+
+    bool AtEnd() const { return at_ >= bytes_.size(); }
+    // The next line, left in place.
+    QByteArrayView Peek() const { return bytes_.sliced(at_, lineEnd() - at_); }
+    QByteArrayView Next() {
+        const qsizetype end = lineEnd();
+        const QByteArrayView line = bytes_.sliced(at_, end - at_);
+        at_ = end;
+        if (at_ < bytes_.size()) {
+            at_ += bytes_[at_] == '\r' && at_ + 1 < bytes_.size() && bytes_[at_ + 1] == '\n' ? 2 : 1;
         }
+        return line;
     }
-    if (start < n) {
-        lines.push_back(bytes.sliced(start));
+
+private:
+    qsizetype lineEnd() const {
+        qsizetype i = at_;
+        while (i < bytes_.size() && bytes_[i] != '\r' && bytes_[i] != '\n') {
+            ++i;
+        }
+        return i;
     }
-    return lines;
-}
+
+    QByteArrayView bytes_;
+    qsizetype at_ = 0;
+};
 
 // Where the parameters end: the first colon outside double quotes; -1 when there is none.
 qsizetype headEnd(QByteArrayView line) {
@@ -233,22 +243,25 @@ std::vector<Card> Read(QByteArrayView bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes = bytes.sliced(3);
     }
-    const std::vector<QByteArrayView> lines = physicalLines(bytes);
+    PhysicalLines lines(bytes);
     std::vector<Card> cards;
     int depth = 0;
     bool version21 = false;
     QByteArray logical;
-    for (size_t i = 0; i < lines.size();) {
-        logical = lines[i++].toByteArray();
-        while (i < lines.size()) {
-            if (logical.endsWith('=') && isQuotedPrintable(logical)) {
+    while (!lines.AtEnd()) {
+        logical = lines.Next().toByteArray();
+        // Decided once from the first line, so that a long value costs no more than its length.
+        const bool quotedPrintable = isQuotedPrintable(logical);
+        while (!lines.AtEnd()) {
+            const QByteArrayView next = lines.Peek();
+            if (quotedPrintable && logical.endsWith('=')) {
                 // A soft line break of quoted-printable text.
                 logical.chop(1);
-                logical += lines[i++];
-            } else if (!lines[i].isEmpty() && isFoldSpace(lines[i][0])) {
+                logical += lines.Next();
+            } else if (!next.isEmpty() && isFoldSpace(next[0])) {
                 // 2.1 folds before a blank that belongs to the value; later versions insert one.
-                logical += version21 ? lines[i] : lines[i].sliced(1);
-                ++i;
+                logical += version21 ? next : next.sliced(1);
+                lines.Next();
             } else {
                 break;
             }
