@@ -1,5 +1,6 @@
 // The real program from the command line, as a script runs it.
 #include "storage/BookFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -24,14 +25,6 @@ Run pelvcard(const QStringList& arguments, const QString& folder) {
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.readAll();
 }
 
 } // namespace
@@ -62,7 +55,7 @@ void TestPelvcard::importIntoAndExport() {
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains(u"同じ項目が既にあるので追加しなかったもの 4件:"_qs), qPrintable(r.out));
     PhoneBook loaded;
-    QCOMPARE(ReadBook(readFile(merged), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(ReadBook(ReadTestFile(merged), loaded).outcome, LoadOutcome::Loaded);
     QCOMPARE(loaded.Count(), int16_t(5));
     QCOMPARE(loaded.Names(1), u"佐藤 花子"_qs);
     QCOMPARE(loaded.Names(2), u"鈴木 一朗"_qs);
@@ -71,7 +64,7 @@ void TestPelvcard::importIntoAndExport() {
     r = pelvcard({u"--export"_qs, merged, cards}, dir.path());
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, u"5件の項目をvCard 3.0（UTF-8）で書き出しました。\n"_qs);
-    QCOMPARE(readFile(cards).count("BEGIN:VCARD"), 5);
+    QCOMPARE(ReadTestFile(cards).count("BEGIN:VCARD"), 5);
 }
 
 void TestPelvcard::failuresAndUsage_data() {

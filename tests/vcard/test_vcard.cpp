@@ -1,5 +1,6 @@
 #include "storage/BookFile.h"
 #include "storage/Cp932.h"
+#include "tests/support/TestFiles.h"
 #include "vcard/BookCards.h"
 #include "vcard/CardFiles.h"
 #include "vcard/Kana.h"
@@ -13,20 +14,6 @@
 Q_DECLARE_METATYPE(VCard::Version)
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 ReadingDictionary* dictionary() {
     static const std::unique_ptr<ReadingDictionary> d = OpenReadingDictionary();
@@ -140,7 +127,7 @@ void TestVCard::importFixtures() {
     QFETCH(QString, file);
     QFETCH(QStringList, entries);
     QFETCH(QStringList, notes);
-    const QByteArray vcf = readFile(QStringLiteral(TEST_DATA "vcard/") + file);
+    const QByteArray vcf = ReadTestFile(QStringLiteral(TEST_DATA "vcard/") + file);
     QVERIFY(!vcf.isEmpty());
     const CardImport import = ImportCards(vcf, nullptr, dictionary());
     QCOMPARE(entriesOf(import.entries), entries);
@@ -346,7 +333,7 @@ void TestVCard::intoExistingBookSkipsDuplicates() {
     book.SetEntry(1, u"佐藤 花子"_qs, u"さとうはなこ"_qs, u"080-1111-2222"_qs);
     book.SetEntry(2, u"山田 太郎（携帯）"_qs, u"やまだたろう"_qs, u"090-1234-5678"_qs);
     const CardImport import =
-        ImportCards(readFile(QStringLiteral(TEST_DATA "vcard/smartphone30.vcf")), &book, dictionary());
+        ImportCards(ReadTestFile(QStringLiteral(TEST_DATA "vcard/smartphone30.vcf")), &book, dictionary());
     QCOMPARE(notesOf(import), (QStringList{u"duplicate 1 山田 太郎（携帯）: 090-1234-5678"_qs,
                                            u"duplicate 2 佐藤 花子: 080-1111-2222"_qs}));
     QVERIFY(AddEntries(book, import.entries));
@@ -380,13 +367,13 @@ void TestVCard::moreThan1000WritesNothing() {
     const QString vcf = dir.filePath(u"in.vcf"_qs);
     const QString into = dir.filePath(u"into.dat"_qs);
     const QString out = dir.filePath(u"out.dat"_qs);
-    writeFile(vcf, manyCards(cards));
+    WriteTestFile(vcf, manyCards(cards));
     PhoneBook book;
     book.SetWhole(1000, 0);
     for (int i = 0; i < inBook; ++i) {
         book.InsertOrdered(QStringLiteral("既%1").arg(i), u"き"_qs, QStringLiteral("%1").arg(i));
     }
-    writeFile(into, BookBytes(book));
+    WriteTestFile(into, BookBytes(book));
     const CardFileResult result = ImportFile(vcf, inBook > 0 ? into : QString(), out, dictionary());
     QCOMPARE(result.ok, written);
     QCOMPARE(QFile::exists(out), written);
@@ -395,7 +382,7 @@ void TestVCard::moreThan1000WritesNothing() {
         QVERIFY(result.report.contains(QStringLiteral("%1件").arg(inBook + cards)));
     } else {
         PhoneBook loaded;
-        QCOMPARE(ReadBook(readFile(out), loaded).outcome, LoadOutcome::Loaded);
+        QCOMPARE(ReadBook(ReadTestFile(out), loaded).outcome, LoadOutcome::Loaded);
         QCOMPARE(loaded.Count(), int16_t(inBook + cards));
         QCOMPARE(loaded.Capacity(), int16_t(std::max(100, inBook + cards)));
     }
@@ -405,22 +392,23 @@ void TestVCard::filesReplaceSafely() {
     QTemporaryDir dir;
     const QString book = dir.filePath(u"pelnova210.dat"_qs);
     const QString vcf = dir.filePath(u"out.vcf"_qs);
-    writeFile(book, Cp932::Encode(u"START\r\n 100 \r\n 1 \r\n山田 太郎\r\nやまだたろう\r\n03-1234-5678\r\n"));
-    writeFile(vcf, "old");
+    WriteTestFile(book,
+                  Cp932::Encode(u"START\r\n 100 \r\n 1 \r\n山田 太郎\r\nやまだたろう\r\n03-1234-5678\r\n"));
+    WriteTestFile(vcf, "old");
     const CardFileResult exported = ExportFile(book, vcf, VCard::Version::V30, dictionary());
     QVERIFY(exported.ok);
     QCOMPARE(exported.report, u"1件の項目をvCard 3.0（UTF-8）で書き出しました。\n"_qs);
-    QVERIFY(readFile(vcf).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\nN:"));
+    QVERIFY(ReadTestFile(vcf).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\nN:"));
     // Only the two files: the replacement left no temporary file behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 
     // A book the main program would refuse is not exported, and the old output stays.
-    writeFile(book, "pelnova210\r\n 100 \r\n 0 \r\n");
-    const QByteArray before = readFile(vcf);
+    WriteTestFile(book, "pelnova210\r\n 100 \r\n 0 \r\n");
+    const QByteArray before = ReadTestFile(vcf);
     const CardFileResult refused = ExportFile(book, vcf, VCard::Version::V30, dictionary());
     QVERIFY(!refused.ok);
     QVERIFY(refused.report.contains(u"使えない形式"_qs));
-    QCOMPARE(readFile(vcf), before);
+    QCOMPARE(ReadTestFile(vcf), before);
 
     // Nothing that is not a file of cards is read.
     QVERIFY(!ImportFile(dir.path(), QString(), dir.filePath(u"x.dat"_qs), dictionary()).ok);

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "storage/BookFile.h"
 #include "storage/Cp932.h"
+#include "tests/support/TestFiles.h"
 #include "vcard/ReadingDictionary.h"
 
 #include <QApplication>
@@ -18,14 +19,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.readAll();
-}
 
 struct Window {
     Window() : dictionary(OpenReadingDictionary()), form(dictionary.get()) {
@@ -89,7 +82,7 @@ void TestVCardWindow::importThenExport() {
     QCOMPARE(QGuiApplication::clipboard()->text(), w.report());
 
     PhoneBook loaded;
-    QCOMPARE(ReadBook(readFile(book), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(ReadBook(ReadTestFile(book), loaded).outcome, LoadOutcome::Loaded);
     QCOMPARE(loaded.Count(), int16_t(3));
     QCOMPARE(loaded.Names(1), u"髙橋 一郎（携帯）"_qs);
 
@@ -102,7 +95,7 @@ void TestVCardWindow::importThenExport() {
     w.click("Command2");
     QCOMPARE(files.calls[3].defaultName, u"pelnova210.vcf"_qs);
     QCOMPARE(w.report(), u"3件の項目をvCard 2.1（Shift_JIS）で書き出しました。\n"_qs);
-    const QByteArray written = readFile(cards);
+    const QByteArray written = ReadTestFile(cards);
     QVERIFY(written.contains("VERSION:2.1\r\nN;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"髙橋;一郎（携帯）;;;")));
     // The dictionary does not know 髙, so the reading is not split.
     QVERIFY(written.contains("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"ﾀｶﾊｼｲﾁﾛｳ;;;;")));
@@ -128,13 +121,13 @@ void TestVCardWindow::replacingAsksFirst() {
     QCOMPARE(boxes.calls[0].title, u"上書きの確認"_qs);
     QCOMPARE(boxes.calls[0].text,
              QDir::toNativeSeparators(book) + u" は既にあります。\r\n置き換えますか？"_qs);
-    QCOMPARE(readFile(book), QByteArray("keep"));
+    QCOMPARE(ReadTestFile(book), QByteArray("keep"));
 
     files.Answer(book);
     boxes.Answer(MessageBox::Answer::Yes);
     w.click("Command2");
     PhoneBook loaded;
-    QCOMPARE(ReadBook(readFile(book), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(ReadBook(ReadTestFile(book), loaded).outcome, LoadOutcome::Loaded);
     QCOMPARE(loaded.Names(1), u"鈴木 一朗"_qs);
 }
 
