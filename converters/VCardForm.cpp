@@ -90,7 +90,13 @@ void VCardForm::Command3_Click() {
 
 void VCardForm::Command2_Click() {
     const bool out = exporting();
-    const QString into = !out && ui_->Check2->isChecked() ? intoPath_ : QString();
+    const bool adding = !out && ui_->Check2->isChecked();
+    if (adding && intoPath_.isEmpty()) {
+        MessageBox::Inform(this, QStringLiteral("変換の確認"),
+                           QStringLiteral("追加先のデーターファイルを選択して下さい"));
+        return;
+    }
+    const QString into = adding ? intoPath_ : QString();
     const std::optional<QString> output =
         out ? FileDialog::Save(this, QStringLiteral("vCardファイルに書き出す"), cardFilter,
                                QStringLiteral("pelnova210.vcf"))

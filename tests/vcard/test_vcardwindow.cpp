@@ -129,6 +129,21 @@ void TestVCardWindow::replacingAsksFirst() {
     PhoneBook loaded;
     QCOMPARE(ReadBook(ReadTestFile(book), loaded).outcome, LoadOutcome::Loaded);
     QCOMPARE(loaded.Names(1), u"鈴木 一朗"_qs);
+
+    // Adding needs the book to add to; the entry is there already.
+    w.click("Check2");
+    w.click("Command2");
+    QCOMPARE(boxes.calls.back().text, u"追加先のデーターファイルを選択して下さい"_qs);
+    files.Answer(book);
+    w.click("Command3");
+    QCOMPARE(w.find<QLabel>("Label5")->text(), QDir::toNativeSeparators(book));
+    files.Answer(book);
+    w.click("Command2");
+    QCOMPARE(files.calls.back().defaultName, book);
+    QVERIFY2(w.report().contains(u"同じ項目が既にあるので追加しなかったもの 1件:"_qs),
+             qPrintable(w.report()));
+    QCOMPARE(ReadBook(ReadTestFile(book), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(loaded.Names(1), u"鈴木 一朗"_qs);
 }
 
 void TestVCardWindow::tooManyWritesNothing() {
