@@ -62,11 +62,11 @@ std::pair<QString, QString> splitReading(const QString& name, const QString& rea
     return {reading, QString()};
 }
 
-// Code page 932 holds the name exactly. Checking the way back as well catches the characters
-// that the encoder drops without a word (ICU skips default-ignorable ones such as U+FEFF and the
-// variation selectors).
+// Code page 932 holds the name exactly: it reads back as it was written. (Cp932::CanEncode is not
+// enough: ICU drops default-ignorable characters such as U+FEFF and the variation selectors
+// without a word.)
 bool keptInBook(const QString& name) {
-    return Cp932::CanEncode(name) && Cp932::Decode(Cp932::Encode(name)) == name;
+    return Cp932::Decode(Cp932::Encode(name)) == name;
 }
 
 bool hasControl(QStringView text) {

@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace VCard {
 
 namespace {
@@ -250,11 +252,15 @@ std::vector<Card> Read(QByteArrayView bytes) {
     QByteArray logical;
     while (!lines.AtEnd()) {
         logical = lines.Next().toByteArray();
-        // Decided once from the first line, so that a long value costs no more than its length.
-        const bool quotedPrintable = isQuotedPrintable(logical);
+        // Decided once, when a line first ends in "=", so that a long value costs no more than its
+        // length.
+        std::optional<bool> quotedPrintable;
         while (!lines.AtEnd()) {
             const QByteArrayView next = lines.Peek();
-            if (quotedPrintable && logical.endsWith('=')) {
+            if (!quotedPrintable && logical.endsWith('=')) {
+                quotedPrintable = isQuotedPrintable(logical);
+            }
+            if (quotedPrintable.value_or(false) && logical.endsWith('=')) {
                 // A soft line break of quoted-printable text.
                 logical.chop(1);
                 logical += lines.Next();
