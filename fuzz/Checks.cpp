@@ -7,9 +7,12 @@
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
 #include "storage/Settings.h"
+#include "vcard/BookCards.h"
+#include "vcard/Kana.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -364,12 +367,86 @@ QString Conversion(QByteArrayView bytes) {
     return {};
 }
 
+// Every entry that cards give is one the book's fields accept; every card gives an entry or a
+// note; the entries written as cards of either version read back as the same entries.
+static QString entryProblem(const CardEntry& e) {
+    const auto control = [](QStringView t) {
+        return std::any_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x20; });
+    };
+    if (e.name.isEmpty() || e.name.size() > 64 || control(e.name) ||
+        Cp932::Decode(Cp932::Encode(e.name)) != e.name) {
+        return QStringLiteral("the name %1 does not fit the book").arg(quoted(e.name));
+    }
+    if (!Kana::IsBookReading(e.reading) || e.reading.size() > 64) {
+        return QStringLiteral("the reading %1 does not fit the book").arg(quoted(e.reading));
+    }
+    if (e.number.isEmpty() || e.number.size() > 32 ||
+        std::any_of(e.number.begin(), e.number.end(),
+                    [](QChar c) { return c != u'-' && (c < u'0' || c > u'9'); })) {
+        return QStringLiteral("the number %1 does not fit the book").arg(quoted(e.number));
+    }
+    return {};
+}
+
+QString VCards(QByteArrayView bytes) {
+    static const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
+    const CardImport import = ImportCards(bytes, nullptr, dictionary.get());
+    std::vector<bool> accounted(size_t(import.cards) + 1, false);
+    for (const CardNote& n : import.notes) {
+        if (n.card < 1 || n.card > import.cards) {
+            return QStringLiteral("a note names card %1 of %2").arg(n.card).arg(import.cards);
+        }
+        accounted[size_t(n.card)] = accounted[size_t(n.card)] || n.kind != CardNote::Guessed;
+    }
+    for (const CardEntry& e : import.entries) {
+        if (const QString problem = entryProblem(e); !problem.isEmpty()) {
+            return problem;
+        }
+    }
+    const size_t silent = size_t(std::count(accounted.begin() + 1, accounted.end(), false));
+    if (silent > import.entries.size()) {
+        return QStringLiteral("%1 cards gave neither an entry nor a note")
+            .arg(silent - import.entries.size());
+    }
+    if (import.entries.size() > 1000) {
+        return {};
+    }
+    static PhoneBook book;
+    book.SetWhole(0, 0);
+    if (!AddEntries(book, import.entries) || book.Count() != qsizetype(import.entries.size())) {
+        return u"the entries do not go into a book"_qs;
+    }
+    for (const VCard::Version version : {VCard::Version::V30, VCard::Version::V21}) {
+        const CardImport again =
+            ImportCards(ExportCards(book, version, dictionary.get()), nullptr, dictionary.get());
+        if (again.entries.size() != size_t(book.Count()) || !again.notes.empty()) {
+            return QStringLiteral("%1 entries written as %2 cards read back as %3 entries with %4 notes")
+                .arg(book.Count())
+                .arg(version == VCard::Version::V30 ? u"3.0"_qs : u"2.1"_qs)
+                .arg(again.entries.size())
+                .arg(again.notes.size());
+        }
+        for (int i = 1; i <= book.Count(); ++i) {
+            const CardEntry& e = again.entries[size_t(i - 1)];
+            if (e.name != book.Names(i) || e.reading != book.Readings(i) || e.number != book.Numbers(i)) {
+                return QStringLiteral("entry %1 (%2, %3, %4) reads back from %5 cards as (%6, %7, %8)")
+                    .arg(i)
+                    .arg(quoted(book.Names(i)), quoted(book.Readings(i)), quoted(book.Numbers(i)),
+                         version == VCard::Version::V30 ? u"3.0"_qs : u"2.1"_qs)
+                    .arg(quoted(e.name), quoted(e.reading), quoted(e.number));
+            }
+        }
+    }
+    return {};
+}
+
 Check ByName(QStringView name) {
-    static const std::array<std::pair<QStringView, Check>, 5> checks{{{u"book", Book},
+    static const std::array<std::pair<QStringView, Check>, 6> checks{{{u"book", Book},
                                                                       {u"settings", Settings},
                                                                       {u"numbers", Numbers},
                                                                       {u"cp932", Cp932},
-                                                                      {u"conversion", Conversion}}};
+                                                                      {u"conversion", Conversion},
+                                                                      {u"vcard", VCards}}};
     for (const auto& [n, check] : checks) {
         if (n == name) {
             return check;

@@ -20,6 +20,10 @@ QString Cp932(QByteArrayView bytes);
 // limits.
 QString Conversion(QByteArrayView bytes);
 
+// Cards become entries within the book's field rules, each card gives an entry or a note, and
+// the entries written as cards of either version read back unchanged.
+QString VCards(QByteArrayView bytes);
+
 using Check = QString (*)(QByteArrayView);
 
 // The check of a fuzz target by its name ("book", "settings", ...); null for an unknown name.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n
-    libicu-dev libxdo-dev
+    libicu-dev libxdo-dev libmecab-dev mecab-ipadic-utf8
     xvfb xauth xdotool x11-utils openbox
     fonts-ipafont-gothic
     libbenchmark-dev

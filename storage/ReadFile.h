@@ -8,7 +8,7 @@
 // and still keeps a wrong file from filling the memory.
 inline constexpr qint64 ReadLimit = 16 * 1024 * 1024;
 
-// The whole content of a regular file (a link is followed) of at most ReadLimit bytes. False,
-// without waiting, for a missing or unreadable file and for anything that is not a regular file
-// (a folder, a FIFO, a device) or is larger.
-bool ReadWholeFile(const QString& path, QByteArray& bytes);
+// The whole content of a regular file (a link is followed) of at most limit bytes. False, without
+// waiting, for a missing or unreadable file and for anything that is not a regular file (a
+// folder, a FIFO, a device) or is larger.
+bool ReadWholeFile(const QString& path, QByteArray& bytes, qint64 limit = ReadLimit);

@@ -1,0 +1,20 @@
+#include "CommandLine.h"
+#include "converters/VCardForm.h"
+#include "platform/JapaneseUi.h"
+#include "vcard/ReadingDictionary.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    if (argc > 1) {
+        QCoreApplication app(argc, argv);
+        return RunCommandLine(QCoreApplication::arguments());
+    }
+    ChooseWindowSystem();
+    QApplication app(argc, argv);
+    PrepareJapaneseUi(app);
+    const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
+    VCardForm form(dictionary.get());
+    form.show();
+    return app.exec();
+}

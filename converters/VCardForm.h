@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class ReadingDictionary;
+
+namespace Ui {
+class VCardForm;
+}
+
+// PELVCARD's one window: choose the direction and the files, convert, read the report. Unlike
+// the book converters it stays open after a conversion, so that the report can be read and
+// copied.
+class VCardForm : public QWidget {
+    Q_OBJECT
+public:
+    // dictionary may be null: cards without a reading are then left out.
+    explicit VCardForm(ReadingDictionary* dictionary, QWidget* parent = nullptr);
+    ~VCardForm() override;
+
+private:
+    bool exporting() const;
+    void showDirection();
+    void Option1_Toggled();
+    void Check2_Toggled();
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+
+    std::unique_ptr<Ui::VCardForm> ui_;
+    ReadingDictionary* dictionary_;
+    QString inputPath_; // the book or the card file, by the direction
+    QString intoPath_;  // the book that an import adds to
+};

@@ -1,0 +1,104 @@
+// The real program from the command line, as a script runs it.
+#include "storage/BookFile.h"
+#include "tests/support/TestFiles.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int status;
+    QString out;
+    QString err;
+};
+
+Run pelvcard(const QStringList& arguments, const QString& folder) {
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(PELVCARD), arguments);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        return {-1, {}, {}};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestPelvcard : public QObject {
+    Q_OBJECT
+private slots:
+    void importIntoAndExport();
+    void failuresAndUsage_data();
+    void failuresAndUsage();
+};
+
+void TestPelvcard::importIntoAndExport() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    Run r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/smartphone30.vcf"), book}, dir.path());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, u"vCard 2枚から4件の項目を取り込みました（データーファイルの項目は全部で4件）。\n"_qs);
+
+    // Into the same book: the smartphone's cards are all there, the 4.0 card is new.
+    const QString merged = dir.filePath(u"merged.dat"_qs);
+    r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/sortas40.vcf"), u"--into"_qs, book, merged},
+                 dir.path());
+    QCOMPARE(r.status, 0);
+    r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/smartphone30.vcf"), u"--into"_qs, merged,
+                  merged, u"--force"_qs},
+                 dir.path());
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(u"同じ項目が既にあるので追加しなかったもの 4件:"_qs), qPrintable(r.out));
+    PhoneBook loaded;
+    QCOMPARE(ReadBook(ReadTestFile(merged), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(loaded.Count(), int16_t(5));
+    QCOMPARE(loaded.Names(1), u"佐藤 花子"_qs);
+    QCOMPARE(loaded.Names(2), u"鈴木 一朗"_qs);
+
+    const QString cards = dir.filePath(u"out.vcf"_qs);
+    r = pelvcard({u"--export"_qs, merged, cards}, dir.path());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, u"5件の項目をvCard 3.0（UTF-8）で書き出しました。\n"_qs);
+    QCOMPARE(ReadTestFile(cards).count("BEGIN:VCARD"), 5);
+}
+
+void TestPelvcard::failuresAndUsage_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << QString();
+    QTest::newRow("no output") << QStringList{u"--export"_qs, u"book"_qs} << 2 << u"使い方:"_qs;
+    QTest::newRow("unknown option") << QStringList{u"--export"_qs, u"a"_qs, u"b"_qs, u"--x"_qs} << 2
+                                    << u"使い方:"_qs;
+    QTest::newRow("missing book") << QStringList{u"--export"_qs, u"missing.dat"_qs, u"new.vcf"_qs} << 1
+                                  << u"データーファイル（missing.dat）を読み込めませんでした。"_qs;
+    QTest::newRow("existing output")
+        << QStringList{u"--export"_qs, u"missing.dat"_qs, u"exists.vcf"_qs} << 1
+        << u"exists.vcf は既にあります。置き換えるには --force を付けて下さい。"_qs;
+}
+
+void TestPelvcard::failuresAndUsage() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u"exists.vcf"_qs));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    const Run r = pelvcard(arguments, dir.path());
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
+    if (status == 0) {
+        QVERIFY(r.out.startsWith(u"使い方:"_qs));
+    }
+    QVERIFY(!QFile::exists(dir.filePath(u"new.vcf"_qs)));
+    QCOMPARE(QFile(dir.filePath(u"exists.vcf"_qs)).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestPelvcard)
+#include "test_pelvcard.moc"

@@ -1,0 +1,419 @@
+#include "storage/BookFile.h"
+#include "storage/Cp932.h"
+#include "tests/support/TestFiles.h"
+#include "vcard/BookCards.h"
+#include "vcard/CardFiles.h"
+#include "vcard/Kana.h"
+#include "vcard/PhoneNumber.h"
+#include "vcard/VCard.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(VCard::Version)
+
+namespace {
+
+ReadingDictionary* dictionary() {
+    static const std::unique_ptr<ReadingDictionary> d = OpenReadingDictionary();
+    return d.get();
+}
+
+QStringList entriesOf(const std::vector<CardEntry>& entries) {
+    QStringList out;
+    for (const CardEntry& e : entries) {
+        out << e.name + u'|' + e.reading + u'|' + e.number;
+    }
+    return out;
+}
+
+QStringList entriesOf(const PhoneBook& book) {
+    QStringList out;
+    for (int i = 1; i <= book.Count(); ++i) {
+        out << book.Names(i) + u'|' + book.Readings(i) + u'|' + book.Numbers(i);
+    }
+    return out;
+}
+
+QStringList notesOf(const CardImport& import) {
+    static const char* const kinds[] = {"skipped", "duplicate", "guessed"};
+    QStringList out;
+    for (const CardNote& n : import.notes) {
+        out << QStringLiteral("%1 %2 %3: %4")
+                   .arg(QLatin1String(kinds[n.kind]))
+                   .arg(n.card)
+                   .arg(n.name, n.text);
+    }
+    return out;
+}
+
+void fill(PhoneBook& book, const QStringList& entries, int capacity = 100) {
+    book.SetWhole(int16_t(capacity), 0);
+    for (const QString& e : entries) {
+        const QStringList f = e.split(u'|');
+        book.InsertOrdered(f[0], f[1], f[2]);
+    }
+}
+
+QByteArray manyCards(int n) {
+    QByteArray vcf;
+    for (int i = 0; i < n; ++i) {
+        vcf += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + QStringLiteral("名前%1").arg(i).toUtf8() +
+               "\r\nX-PHONETIC-LAST-NAME:" + QStringLiteral("なまえ").toUtf8() + "\r\nTEL:03-0000-" +
+               QByteArray::number(i).rightJustified(4, '0') + "\r\nEND:VCARD\r\n";
+    }
+    return vcf;
+}
+
+} // namespace
+
+class TestVCard : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void importFixtures_data();
+    void importFixtures();
+    void numbers_data();
+    void numbers();
+    void readings_data();
+    void readings();
+    void readerShapes_data();
+    void readerShapes();
+    void roundTrip_data();
+    void roundTrip();
+    void exportSplitsReadings_data();
+    void exportSplitsReadings();
+    void intoExistingBookSkipsDuplicates();
+    void moreThan1000WritesNothing_data();
+    void moreThan1000WritesNothing();
+    void filesReplaceSafely();
+};
+
+void TestVCard::initTestCase() {
+    QVERIFY2(dictionary(), "the MeCab dictionary (mecab-ipadic-utf8) is not installed");
+}
+
+void TestVCard::importFixtures_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("3.0 from a smartphone, several numbers")
+        << "smartphone30.vcf"
+        << QStringList{u"山田 太郎（携帯）|やまだたろう|090-1234-5678"_qs,
+                       u"山田 太郎（自宅）|やまだたろう|03-1234-5678"_qs,
+                       u"山田 太郎（勤務先）|やまだたろう|03-9876-5432"_qs,
+                       u"佐藤 花子|さとうはなこ|080-1111-2222"_qs}
+        << QStringList{};
+    QTest::newRow("2.1 Shift_JIS quoted-printable, half-width readings, a card without a number")
+        << "phone21_sjis.vcf"
+        << QStringList{u"髙橋 一郎（携帯）|たかはしいちろう|09012345678"_qs,
+                       u"髙橋 一郎（自宅）|たかはしいちろう|0312345678"_qs,
+                       u"渡辺 直美|わたなべなおみ|03-5555-0000"_qs}
+        << QStringList{u"skipped 3 番号 なし: 電話番号がありません"_qs};
+    QTest::newRow("4.0 with SORT-AS and a tel: address")
+        << "sortas40.vcf" << QStringList{u"鈴木 一朗|すずきいちろう|090-2222-3333"_qs} << QStringList{};
+    QTest::newRow("folded lines, SORT-STRING, no reading, names outside code page 932, too long")
+        << "folded30.vcf"
+        << QStringList{u"株式会社ペルノバ商事 東京本社 受付|かぶしきがいしゃぺるのばしょうじとうきょうほんしゃうけつけ|03-0000-1111"_qs,
+                       u"中村 健|なかむらけん|070-3333-4444"_qs}
+        << QStringList{u"guessed 2 中村 健: なかむらけん"_qs,
+                       u"skipped 3 김철수: 名前にデーターファイルで使えない文字があります"_qs,
+                       u"skipped 4 "_qs + QString(70, u'あ') + u": 名前が64文字を超えています（70文字）"_qs,
+                       u"skipped 5 Letters In Number: 電話番号「0120-ABC-DEF」に使えない文字があります"_qs};
+}
+
+void TestVCard::importFixtures() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, notes);
+    const QByteArray vcf = ReadTestFile(QStringLiteral(TEST_DATA "vcard/") + file);
+    QVERIFY(!vcf.isEmpty());
+    const CardImport import = ImportCards(vcf, nullptr, dictionary());
+    QCOMPARE(entriesOf(import.entries), entries);
+    QStringList sortedNotes = notesOf(import);
+    std::sort(sortedNotes.begin(), sortedNotes.end(), [](const QString& a, const QString& b) {
+        return a.section(u' ', 1, 1).toInt() < b.section(u' ', 1, 1).toInt();
+    });
+    QCOMPARE(sortedNotes, notes);
+
+    // Every entry is one the book's fields accept, and the file the main program loads.
+    PhoneBook book;
+    QVERIFY(AddEntries(book, import.entries));
+    QCOMPARE(book.Capacity(), int16_t(100));
+    for (int i = 1; i <= book.Count(); ++i) {
+        QVERIFY(Kana::IsBookReading(book.Readings(i)));
+        QCOMPARE(Cp932::Decode(Cp932::Encode(book.Names(i))), book.Names(i));
+        QVERIFY(book.Names(i).size() <= 64 && book.Readings(i).size() <= 64 && book.Numbers(i).size() <= 32);
+        for (const QChar c : book.Numbers(i)) {
+            QVERIFY(c == u'-' || (c >= u'0' && c <= u'9'));
+        }
+    }
+    PhoneBook loaded;
+    QCOMPARE(ReadBook(BookBytes(book), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(entriesOf(loaded), entriesOf(book));
+}
+
+void TestVCard::numbers_data() {
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("number"); // empty: not a number the book takes
+    QTest::newRow("as the book has it") << "03-1234-5678"
+                                        << "03-1234-5678";
+    QTest::newRow("digits only") << "09012345678"
+                                 << "09012345678";
+    QTest::newRow("+81 with spaces") << "+81 90 1234 5678"
+                                     << "090-1234-5678";
+    QTest::newRow("+81 with hyphens") << "+81-3-1234-5678"
+                                      << "03-1234-5678";
+    QTest::newRow("+81 without separator") << "+819012345678"
+                                           << "09012345678";
+    QTest::newRow("+81 (0)") << "+81 (0)3 1234 5678"
+                             << "03-1234-5678";
+    QTest::newRow("other country") << "+1 555 123 4567"
+                                   << "010-1-555-123-4567";
+    QTest::newRow("parentheses") << "(03) 1234-5678"
+                                 << "03-1234-5678";
+    QTest::newRow("area code in parentheses") << "03(1234)5678"
+                                              << "03-1234-5678";
+    QTest::newRow("dots") << "090.1234.5678"
+                          << "090-1234-5678";
+    QTest::newRow("runs of separators") << " 03 - 1234 -- 5678 "
+                                        << "03-1234-5678";
+    QTest::newRow("full-width digits") << u"０３－１２３４－５６７８"_qs << "03-1234-5678";
+    QTest::newRow("tel: address") << "tel:+81-90-2222-3333;ext=12"
+                                  << "090-2222-3333";
+    QTest::newRow("letters") << "0120-ABC-DEF"
+                             << "";
+    QTest::newRow("extension") << "03-1234-5678 ext. 12"
+                               << "";
+    QTest::newRow("hash") << "#9110"
+                          << "";
+    QTest::newRow("no digit") << "( - )"
+                              << "";
+}
+
+void TestVCard::numbers() {
+    QFETCH(QString, written);
+    QFETCH(QString, number);
+    QCOMPARE(BookNumber(written).value_or(QString()), number);
+}
+
+void TestVCard::readings_data() {
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("katakana") << u"ヤマダ タロウ"_qs << u"やまだたろう"_qs << true;
+    QTest::newRow("half-width, voiced") << u"ﾔﾏﾀﾞ ﾀﾛｳ"_qs << u"やまだたろう"_qs << true;
+    QTest::newRow("half-width, semi-voiced, small, long vowel") << u"ﾎﾟｯﾌﾟｰ"_qs << u"ぽっぷー"_qs << true;
+    QTest::newRow("ideographic space") << u"さとう　はなこ"_qs << u"さとうはなこ"_qs << true;
+    QTest::newRow("middle dot") << u"ジョン・スミス"_qs << u"じょんすみす"_qs << true;
+    QTest::newRow("vu stays outside the book's range") << u"ヴィ"_qs << u"ゔぃ"_qs << false;
+    QTest::newRow("latin") << u"yamada"_qs << u"yamada"_qs << false;
+    QTest::newRow("empty") << QString() << QString() << false;
+}
+
+void TestVCard::readings() {
+    QFETCH(QString, written);
+    QFETCH(QString, reading);
+    QFETCH(bool, valid);
+    const QString r = Kana::BookReading(written);
+    QCOMPARE(r, reading);
+    QCOMPARE(Kana::IsBookReading(r), valid);
+    if (valid) {
+        // The half-width form of Japanese phones reads back the same.
+        QCOMPARE(Kana::BookReading(Kana::HalfwidthKatakana(r)), r);
+    }
+}
+
+void TestVCard::readerShapes_data() {
+    QTest::addColumn<QByteArray>("vcf");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("LF line ends, lower-case names, a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF"
+                      "begin:vcard\nversion:3.0\nfn:A\nx-phonetic-last-name:\xE3\x81\x82\ntel:1\nend:vcard\n")
+        << QStringList{u"A|あ|1"_qs};
+    QTest::newRow("lone CR line ends, no END")
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:B\rSORT-STRING:\xE3\x81\x84\rTEL:2\r")
+        << QStringList{u"B|い|2"_qs};
+    QTest::newRow("escapes in 3.0") << QByteArray(
+                                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:C\\, D\\; "
+                                           "E\\\\\r\nSORT-STRING:\xE3\x81\x86\r\nTEL:3\r\nEND:VCARD\r\n")
+                                    << QStringList{u"C, D; E\\|う|3"_qs};
+    QTest::newRow("Shift_JIS without CHARSET, a trail byte 0x5C")
+        << (QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:") + Cp932::Encode(u"表;ソ") +
+            "\r\nSOUND;X-IRMC-N:" + Cp932::Encode(u"ﾋｮｳ;ｿ") + "\r\nTEL:4\r\nEND:VCARD\r\n")
+        << QStringList{u"表 ソ|ひょうそ|4"_qs};
+    QTest::newRow("nested card and a photo are passed over")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:E\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Inner\r\nTEL:"
+                      "9\r\nEND:VCARD\r\n"
+                      "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\r\n "
+                      "AAAA\r\n\r\nSORT-STRING:\xE3\x81\x88\r\nTEL:5\r\n"
+                      "END:VCARD\r\n")
+        << QStringList{u"E|え|5"_qs};
+    // Characters that the encoder would drop without a word: the name would not be kept whole.
+    QTest::newRow("zero-width no-break space in a name")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\xEF\xBB\xBF "
+                      "B\r\nSORT-STRING:\xE3\x81\x82\r\nTEL:6\r\nEND:VCARD\r\n")
+        << QStringList{};
+    QTest::newRow("variation selector in a name")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xE8\x91\x9B\xF3\xA0\x84\x80\r\nSORT-STRING:"
+                      "\xE3\x81\x82\r\nTEL:7\r\nEND:VCARD\r\n")
+        << QStringList{};
+    QTest::newRow("text outside cards") << QByteArray("FN:X\r\nTEL:1\r\n") << QStringList{};
+}
+
+void TestVCard::readerShapes() {
+    QFETCH(QByteArray, vcf);
+    QFETCH(QStringList, entries);
+    QCOMPARE(entriesOf(ImportCards(vcf, nullptr, nullptr).entries), entries);
+}
+
+void TestVCard::roundTrip_data() {
+    QTest::addColumn<VCard::Version>("version");
+    QTest::newRow("3.0") << VCard::Version::V30;
+    QTest::newRow("2.1") << VCard::Version::V21;
+}
+
+void TestVCard::roundTrip() {
+    QFETCH(VCard::Version, version);
+    const QString longReading = u"ぁがぎぐげござぱぴぷぺぽゃゅょっゎゐゑをんー"_qs.repeated(3).left(64);
+    PhoneBook book;
+    fill(book, {
+                   u"山田 太郎|やまだたろう|03-1234-5678"_qs,
+                   u"ペルノバ|ぺるのば|0120-000-000"_qs,
+                   u"髙橋 ①﨑|たかはしいちさき|090-0000-0000"_qs,
+                   u"㈱ペルノバ～商事 東京|ぺるのばしょうじ|03-0000-0000"_qs,
+                   u"A;B,C\\D|えー|1"_qs,
+                   u"長い ふりがな|"_qs + longReading + u"|2"_qs,
+                   QString(64, u'名') + u"|な|3"_qs,
+               });
+    const QByteArray cards = ExportCards(book, version, dictionary());
+    if (version == VCard::Version::V21) {
+        QVERIFY(cards.contains("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"ﾔﾏﾀﾞ;ﾀﾛｳ;;;")));
+        QVERIFY(cards.contains("N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"髙橋;①﨑;;;")));
+    }
+    const CardImport import = ImportCards(cards, nullptr, dictionary());
+    QCOMPARE(notesOf(import), QStringList{});
+    QCOMPARE(entriesOf(import.entries), entriesOf(book));
+    PhoneBook again;
+    QVERIFY(AddEntries(again, import.entries));
+    QCOMPARE(entriesOf(again), entriesOf(book));
+}
+
+void TestVCard::exportSplitsReadings_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("by the family name")
+        << u"山田 太郎|やまだたろう|1"_qs
+        << u"N:山田;太郎;;;\r\nFN:山田 太郎\r\nX-PHONETIC-LAST-NAME:やまだ\r\nX-PHONETIC-FIRST-NAME:たろう\r\n"_qs;
+    QTest::newRow("by the given name when the family name reads otherwise")
+        << u"東海林 花子|とうかいりんはなこ|1"_qs
+        << u"X-PHONETIC-LAST-NAME:とうかいりん\r\nX-PHONETIC-FIRST-NAME:はなこ\r\n"_qs;
+    QTest::newRow("unsplit when neither fits")
+        << u"山田 太郎|あいうえお|1"_qs << u"X-PHONETIC-LAST-NAME:あいうえお\r\nTEL:1\r\n"_qs;
+    QTest::newRow("no space")
+        << u"山田太郎|やまだたろう|1"_qs
+        << u"N:山田太郎;;;;\r\nFN:山田太郎\r\nX-PHONETIC-LAST-NAME:やまだたろう\r\nTEL:1\r\n"_qs;
+    QTest::newRow("no number, no reading") << u"名前||"_qs << u"FN:名前\r\nEND:VCARD\r\n"_qs;
+}
+
+void TestVCard::exportSplitsReadings() {
+    QFETCH(QString, entry);
+    QFETCH(QString, lines);
+    PhoneBook book;
+    fill(book, {entry});
+    const QString cards = QString::fromUtf8(ExportCards(book, VCard::Version::V30, dictionary()));
+    QVERIFY2(cards.contains(lines), qPrintable(cards));
+}
+
+void TestVCard::intoExistingBookSkipsDuplicates() {
+    PhoneBook book;
+    // A loaded book keeps its order; the new entries find their places in it.
+    book.SetWhole(3, 2);
+    book.SetEntry(1, u"佐藤 花子"_qs, u"さとうはなこ"_qs, u"080-1111-2222"_qs);
+    book.SetEntry(2, u"山田 太郎（携帯）"_qs, u"やまだたろう"_qs, u"090-1234-5678"_qs);
+    const CardImport import =
+        ImportCards(ReadTestFile(QStringLiteral(TEST_DATA "vcard/smartphone30.vcf")), &book, dictionary());
+    QCOMPARE(notesOf(import), (QStringList{u"duplicate 1 山田 太郎（携帯）: 090-1234-5678"_qs,
+                                           u"duplicate 2 佐藤 花子: 080-1111-2222"_qs}));
+    QVERIFY(AddEntries(book, import.entries));
+    QCOMPARE(book.Capacity(), int16_t(100));
+    QCOMPARE(entriesOf(book), (QStringList{u"佐藤 花子|さとうはなこ|080-1111-2222"_qs,
+                                           u"山田 太郎（携帯）|やまだたろう|090-1234-5678"_qs,
+                                           u"山田 太郎（自宅）|やまだたろう|03-1234-5678"_qs,
+                                           u"山田 太郎（勤務先）|やまだたろう|03-9876-5432"_qs}));
+    const QString report = ImportReport(import, book.Count());
+    QVERIFY2(
+        report.contains(u"vCard 2枚から2件の項目を取り込みました（データーファイルの項目は全部で4件）。"_qs),
+        qPrintable(report));
+    QVERIFY(report.contains(
+        u"同じ項目が既にあるので追加しなかったもの 2件:\n  1枚目「山田 太郎（携帯）」: 090-1234-5678\n"_qs));
+}
+
+void TestVCard::moreThan1000WritesNothing_data() {
+    QTest::addColumn<int>("inBook");
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("1000 cards") << 0 << 1000 << true;
+    QTest::newRow("1001 cards") << 0 << 1001 << false;
+    QTest::newRow("990 in the book and 11 cards") << 990 << 11 << false;
+}
+
+void TestVCard::moreThan1000WritesNothing() {
+    QFETCH(int, inBook);
+    QFETCH(int, cards);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString vcf = dir.filePath(u"in.vcf"_qs);
+    const QString into = dir.filePath(u"into.dat"_qs);
+    const QString out = dir.filePath(u"out.dat"_qs);
+    WriteTestFile(vcf, manyCards(cards));
+    PhoneBook book;
+    book.SetWhole(1000, 0);
+    for (int i = 0; i < inBook; ++i) {
+        book.InsertOrdered(QStringLiteral("既%1").arg(i), u"き"_qs, QStringLiteral("%1").arg(i));
+    }
+    WriteTestFile(into, BookBytes(book));
+    const CardFileResult result = ImportFile(vcf, inBook > 0 ? into : QString(), out, dictionary());
+    QCOMPARE(result.ok, written);
+    QCOMPARE(QFile::exists(out), written);
+    if (!written) {
+        QVERIFY2(result.report.startsWith(TooManyMessage(inBook + cards)), qPrintable(result.report));
+        QVERIFY(result.report.contains(QStringLiteral("%1件").arg(inBook + cards)));
+    } else {
+        PhoneBook loaded;
+        QCOMPARE(ReadBook(ReadTestFile(out), loaded).outcome, LoadOutcome::Loaded);
+        QCOMPARE(loaded.Count(), int16_t(inBook + cards));
+        QCOMPARE(loaded.Capacity(), int16_t(std::max(100, inBook + cards)));
+    }
+}
+
+void TestVCard::filesReplaceSafely() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    const QString vcf = dir.filePath(u"out.vcf"_qs);
+    WriteTestFile(book,
+                  Cp932::Encode(u"START\r\n 100 \r\n 1 \r\n山田 太郎\r\nやまだたろう\r\n03-1234-5678\r\n"));
+    WriteTestFile(vcf, "old");
+    const CardFileResult exported = ExportFile(book, vcf, VCard::Version::V30, dictionary());
+    QVERIFY(exported.ok);
+    QCOMPARE(exported.report, u"1件の項目をvCard 3.0（UTF-8）で書き出しました。\n"_qs);
+    QVERIFY(ReadTestFile(vcf).startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\nN:"));
+    // Only the two files: the replacement left no temporary file behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    // A book the main program would refuse is not exported, and the old output stays.
+    WriteTestFile(book, "pelnova210\r\n 100 \r\n 0 \r\n");
+    const QByteArray before = ReadTestFile(vcf);
+    const CardFileResult refused = ExportFile(book, vcf, VCard::Version::V30, dictionary());
+    QVERIFY(!refused.ok);
+    QVERIFY(refused.report.contains(u"使えない形式"_qs));
+    QCOMPARE(ReadTestFile(vcf), before);
+
+    // Nothing that is not a file of cards is read.
+    QVERIFY(!ImportFile(dir.path(), QString(), dir.filePath(u"x.dat"_qs), dictionary()).ok);
+    QVERIFY(!QFile::exists(dir.filePath(u"x.dat"_qs)));
+}
+
+QTEST_GUILESS_MAIN(TestVCard)
+#include "test_vcard.moc"

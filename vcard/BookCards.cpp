@@ -1,0 +1,357 @@
+#include "vcard/BookCards.h"
+
+#include "storage/Cp932.h"
+#include "vcard/Kana.h"
+#include "vcard/PhoneNumber.h"
+
+#include <QSet>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int nameLimit = 64;
+constexpr int readingLimit = 64;
+constexpr int numberLimit = 32;
+constexpr int progressStep = 100;
+
+QString key(const QString& name, const QString& reading, const QString& number) {
+    return name + QChar(0x1F) + reading + QChar(0x1F) + number;
+}
+
+// Family and given name, split at the first space (plain or ideographic).
+std::pair<QString, QString> splitName(const QString& name) {
+    const auto space =
+        std::find_if(name.begin(), name.end(), [](QChar c) { return c == u' ' || c == u'\u3000'; });
+    if (space == name.end()) {
+        return {name, QString()};
+    }
+    const qsizetype at = space - name.begin();
+    return {name.left(at), name.mid(at + 1).trimmed()};
+}
+
+std::optional<QString> guess(ReadingDictionary* dictionary, QStringView text) {
+    if (!dictionary) {
+        return std::nullopt;
+    }
+    const std::optional<QString> reading = dictionary->Reading(text);
+    if (!reading) {
+        return std::nullopt;
+    }
+    QString r = Kana::BookReading(*reading);
+    if (!Kana::IsBookReading(r)) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+// The reading split as the name is: where the dictionary's reading of the family name begins
+// it, or that of the given name ends it. Otherwise all of it is the family name's.
+std::pair<QString, QString> splitReading(const QString& name, const QString& reading,
+                                         ReadingDictionary* dictionary) {
+    const auto [family, given] = splitName(name);
+    if (given.isEmpty() || reading.isEmpty()) {
+        return {reading, QString()};
+    }
+    if (const auto f = guess(dictionary, family); f && reading.size() > f->size() && reading.startsWith(*f)) {
+        return {*f, reading.mid(f->size())};
+    }
+    if (const auto g = guess(dictionary, given); g && reading.size() > g->size() && reading.endsWith(*g)) {
+        return {reading.left(reading.size() - g->size()), *g};
+    }
+    return {reading, QString()};
+}
+
+// Code page 932 holds the name exactly: it reads back as it was written. (Cp932::CanEncode is not
+// enough: ICU drops default-ignorable characters such as U+FEFF and the variation selectors
+// without a word.)
+bool keptInBook(const QString& name) {
+    return Cp932::Decode(Cp932::Encode(name)) == name;
+}
+
+bool hasControl(QStringView text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+QString cardName(const VCard::Card& card) {
+    if (const VCard::Property* fn = card.Find(u"FN")) {
+        const QString name = VCard::Text(fn->value).trimmed();
+        if (!name.isEmpty()) {
+            return name;
+        }
+    }
+    if (const VCard::Property* n = card.Find(u"N")) {
+        const QStringList parts = VCard::Components(n->value);
+        const QString family = parts.value(0).trimmed();
+        const QString given = parts.value(1).trimmed();
+        return family.isEmpty() || given.isEmpty() ? family + given : family + u' ' + given;
+    }
+    return {};
+}
+
+// The reading the card carries, from whichever phonetic field it has, as it is written.
+QString cardReading(const VCard::Card& card) {
+    QString phonetic;
+    for (const char16_t* name :
+         {u"X-PHONETIC-LAST-NAME", u"X-PHONETIC-MIDDLE-NAME", u"X-PHONETIC-FIRST-NAME"}) {
+        if (const VCard::Property* p = card.Find(QStringView(name))) {
+            phonetic += VCard::Text(p->value);
+        }
+    }
+    if (!phonetic.trimmed().isEmpty()) {
+        return phonetic;
+    }
+    for (const VCard::Property& p : card.properties) {
+        if (p.name == u"SOUND" && p.Types().contains(u"X-IRMC-N")) {
+            return VCard::Components(p.value).join(QString());
+        }
+    }
+    if (const VCard::Property* p = card.Find(u"SORT-STRING")) {
+        return VCard::Text(p->value);
+    }
+    if (const VCard::Property* n = card.Find(u"N")) {
+        const QString sortAs = n->ParamValue(u"SORT-AS");
+        if (!sortAs.isEmpty()) {
+            return sortAs.split(u',').join(QString());
+        }
+    }
+    return {};
+}
+
+QString kindOf(const VCard::Property& tel) {
+    const QStringList types = tel.Types();
+    if (types.contains(u"CELL")) {
+        return QStringLiteral("携帯");
+    }
+    if (types.contains(u"HOME")) {
+        return QStringLiteral("自宅");
+    }
+    if (types.contains(u"WORK")) {
+        return QStringLiteral("勤務先");
+    }
+    return {};
+}
+
+QString tooLong(const QString& field, int limit, qsizetype length) {
+    return QStringLiteral("%1が%2文字を超えています（%3文字）").arg(field).arg(limit).arg(length);
+}
+
+struct Importer {
+    ReadingDictionary* dictionary;
+    CardImport result;
+    QSet<QString> known;
+
+    void note(CardNote::Kind kind, const QString& name, const QString& text) {
+        result.notes.push_back({kind, result.cards, name, text});
+    }
+
+    void take(const VCard::Card& card) {
+        const QString name = cardName(card);
+        if (name.isEmpty()) {
+            note(CardNote::Skipped, name, QStringLiteral("名前がありません"));
+            return;
+        }
+        if (hasControl(name) || !keptInBook(name)) {
+            note(CardNote::Skipped, name, QStringLiteral("名前にデーターファイルで使えない文字があります"));
+            return;
+        }
+        if (name.size() > nameLimit) {
+            note(CardNote::Skipped, name, tooLong(QStringLiteral("名前"), nameLimit, name.size()));
+            return;
+        }
+        std::vector<const VCard::Property*> tels;
+        for (const VCard::Property& p : card.properties) {
+            if (p.name == u"TEL" && !VCard::Text(p.value).trimmed().isEmpty()) {
+                tels.push_back(&p);
+            }
+        }
+        if (tels.empty()) {
+            note(CardNote::Skipped, name, QStringLiteral("電話番号がありません"));
+            return;
+        }
+        QString reading = Kana::BookReading(cardReading(card));
+        bool guessed = false;
+        if (!Kana::IsBookReading(reading)) {
+            const std::optional<QString> g = guess(dictionary, name);
+            if (!g) {
+                note(CardNote::Skipped, name,
+                     dictionary ? QStringLiteral("ふりがながなく、辞書でも読みが分かりません")
+                                : QStringLiteral("ふりがながなく、読みを調べる辞書もありません"));
+                return;
+            }
+            reading = *g;
+            guessed = true;
+        }
+        if (reading.size() > readingLimit) {
+            note(CardNote::Skipped, name, tooLong(QStringLiteral("ふりがな"), readingLimit, reading.size()));
+            return;
+        }
+        bool taken = false;
+        for (const VCard::Property* tel : tels) {
+            const QString written = VCard::Text(tel->value).trimmed();
+            const std::optional<QString> number = BookNumber(written);
+            if (!number) {
+                note(CardNote::Skipped, name,
+                     QStringLiteral("電話番号「%1」に使えない文字があります").arg(written));
+                continue;
+            }
+            if (number->size() > numberLimit) {
+                note(CardNote::Skipped, name,
+                     tooLong(QStringLiteral("電話番号「%1」").arg(*number), numberLimit, number->size()));
+                continue;
+            }
+            const QString kind = tels.size() > 1 ? kindOf(*tel) : QString();
+            const QString entryName = kind.isEmpty() ? name : name + u'（' + kind + u'）';
+            if (entryName.size() > nameLimit) {
+                note(CardNote::Skipped, name,
+                     tooLong(QStringLiteral("「%1」を付けた名前").arg(kind), nameLimit, entryName.size()));
+                continue;
+            }
+            const QString k = key(entryName, reading, *number);
+            if (known.contains(k)) {
+                note(CardNote::Duplicate, entryName, *number);
+                continue;
+            }
+            known.insert(k);
+            result.entries.push_back({entryName, reading, *number});
+            taken = true;
+        }
+        if (guessed && taken) {
+            note(CardNote::Guessed, name, reading);
+        }
+    }
+};
+
+} // namespace
+
+CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
+                       const Progress& progress) {
+    Importer importer{dictionary, {}, {}};
+    if (existing) {
+        for (int i = 1; i <= existing->Count(); ++i) {
+            importer.known.insert(key(existing->Names(i), existing->Readings(i), existing->Numbers(i)));
+        }
+    }
+    const std::vector<VCard::Card> cards = VCard::Read(vcf);
+    const int total = int(cards.size());
+    for (const VCard::Card& card : cards) {
+        ++importer.result.cards;
+        importer.take(card);
+        if (progress && importer.result.cards % progressStep == 0) {
+            progress(importer.result.cards, total);
+        }
+    }
+    if (progress) {
+        progress(total, total);
+    }
+    return std::move(importer.result);
+}
+
+bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries) {
+    const int count = std::max<int>(book.Count(), 0);
+    const qsizetype total = count + qsizetype(entries.size());
+    if (total > MostEntries) {
+        return false;
+    }
+    if (book.Capacity() < total || book.Capacity() < 1) {
+        const int capacity = std::max<int>(100, int(total));
+        if (book.Capacity() < 1) {
+            book.SetWhole(int16_t(capacity), 0);
+        } else {
+            book.Resize(capacity);
+        }
+    }
+    for (const CardEntry& e : entries) {
+        book.InsertOrdered(e.name, e.reading, e.number);
+    }
+    return true;
+}
+
+QByteArray ExportCards(const PhoneBook& book, VCard::Version version, ReadingDictionary* dictionary,
+                       const Progress& progress) {
+    VCard::Writer writer(version);
+    const bool v21 = version == VCard::Version::V21;
+    const int count = book.Count();
+    for (int i = 1; i <= count; ++i) {
+        const QString& name = book.Names(i);
+        const auto [family, given] = splitName(name);
+        const auto [readingFamily, readingGiven] = splitReading(name, book.Readings(i), dictionary);
+        writer.Begin();
+        writer.Add(u"N", QStringList{family, given, QString(), QString(), QString()});
+        writer.Add(u"FN", name);
+        if (v21) {
+            if (!readingFamily.isEmpty()) {
+                writer.Add(u"SOUND;X-IRMC-N", QStringList{Kana::HalfwidthKatakana(readingFamily),
+                                                          Kana::HalfwidthKatakana(readingGiven), QString(),
+                                                          QString(), QString()});
+            }
+        } else {
+            if (!readingFamily.isEmpty()) {
+                writer.Add(u"X-PHONETIC-LAST-NAME", readingFamily);
+            }
+            if (!readingGiven.isEmpty()) {
+                writer.Add(u"X-PHONETIC-FIRST-NAME", readingGiven);
+            }
+        }
+        if (!book.Numbers(i).isEmpty()) {
+            writer.Add(u"TEL", book.Numbers(i));
+        }
+        writer.End();
+        if (progress && i % progressStep == 0) {
+            progress(i, count);
+        }
+    }
+    if (progress) {
+        progress(count, count);
+    }
+    return writer.Bytes();
+}
+
+QString ImportReport(const CardImport& import, int bookCount) {
+    return QStringLiteral(
+               "vCard %1枚から%2件の項目を取り込みました（データーファイルの項目は全部で%3件）。\n")
+               .arg(import.cards)
+               .arg(import.entries.size())
+               .arg(bookCount) +
+           ImportNotes(import);
+}
+
+QString ImportNotes(const CardImport& import) {
+    QString text;
+    const struct {
+        CardNote::Kind kind;
+        const char16_t* heading;
+    } sections[] = {
+        {CardNote::Skipped, u"取り込めなかったもの"},
+        {CardNote::Duplicate, u"同じ項目が既にあるので追加しなかったもの"},
+        {CardNote::Guessed, u"ふりがなを辞書で推測したもの（確かめて下さい）"},
+    };
+    for (const auto& section : sections) {
+        QString lines;
+        int n = 0;
+        for (const CardNote& note : import.notes) {
+            if (note.kind == section.kind) {
+                lines += QStringLiteral("  %1枚目「%2」: %3\n").arg(note.card).arg(note.name, note.text);
+                ++n;
+            }
+        }
+        if (n > 0) {
+            text += QStringLiteral("\n%1 %2件:\n").arg(QString::fromUtf16(section.heading)).arg(n) + lines;
+        }
+    }
+    return text;
+}
+
+QString ExportReport(int count, VCard::Version version) {
+    return QStringLiteral("%1件の項目を%2で書き出しました。\n")
+        .arg(count)
+        .arg(version == VCard::Version::V21 ? QStringLiteral("vCard 2.1（Shift_JIS）")
+                                            : QStringLiteral("vCard 3.0（UTF-8）"));
+}
+
+QString TooManyMessage(int count) {
+    return QStringLiteral("項目が%1件になり、%2件を超えるため、ファイルは作りませんでした。")
+        .arg(count)
+        .arg(MostEntries);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "book/PhoneBook.h"
+#include "vcard/ReadingDictionary.h"
+#include "vcard/VCard.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <functional>
+#include <vector>
+
+// The book and cards, both ways. A card becomes one entry per number; whatever of a card cannot
+// become an entry whole is left out and noted, never cut or dropped in silence.
+
+struct CardEntry {
+    QString name;
+    QString reading;
+    QString number;
+    bool operator==(const CardEntry&) const = default;
+};
+
+struct CardNote {
+    enum Kind { Skipped, Duplicate, Guessed } kind;
+    int card;     // its place in the file, from 1
+    QString name; // as the card gives it
+    QString text; // why it was left out, the number already in the book, or the guessed reading
+};
+
+struct CardImport {
+    int cards = 0;
+    std::vector<CardEntry> entries; // in the order of the cards
+    std::vector<CardNote> notes;
+};
+
+// Called now and then with the cards or entries done so far and their total.
+using Progress = std::function<void(int done, int total)>;
+
+// The most entries a book holds.
+inline constexpr int MostEntries = 1000;
+
+// The cards of a .vcf as entries that the book's fields accept. Entries equal to one of
+// existing's, or to one taken from an earlier card, are noted as duplicates and left out. Cards
+// without a usable reading get one from the dictionary where there is one.
+CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
+                       const Progress& progress = {});
+
+// Adds the entries in reading order; the capacity grows to the larger of 100 and the count where
+// it is too small. False, with the book unchanged, when it would hold more than MostEntries.
+bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries);
+
+// One card per entry. The dictionary, where there is one, finds where the reading of a name
+// with a space splits into family and given name.
+QByteArray ExportCards(const PhoneBook& book, VCard::Version version, ReadingDictionary* dictionary,
+                       const Progress& progress = {});
+
+// What the import did, for the user: counts, then every note.
+QString ImportReport(const CardImport& import, int bookCount);
+// The notes alone, for an import that wrote nothing.
+QString ImportNotes(const CardImport& import);
+QString ExportReport(int count, VCard::Version version);
+QString TooManyMessage(int count);

@@ -1,0 +1,84 @@
+#include "vcard/CardFiles.h"
+
+#include "storage/BookFile.h"
+#include "storage/ReadFile.h"
+#include "storage/SafeFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Far above any real address book, photos included; keeps a wrong choice of file from filling the
+// memory.
+constexpr qint64 largestCardFile = 64 * 1024 * 1024;
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+bool readBook(const QString& path, PhoneBook& book, QString& failure) {
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        failure = QStringLiteral("データーファイル（%1）を読み込めませんでした。").arg(shown(path));
+        return false;
+    }
+    const LoadResult loaded = ReadBook(bytes, book);
+    if (loaded.outcome == LoadOutcome::WrongHeader) {
+        failure =
+            QStringLiteral("読み込まれたファイル（%1）はＰＥＬＮＯＶＡVer.2.10で使えない形式のファイルです。")
+                .arg(shown(path));
+        return false;
+    }
+    if (loaded.outcome != LoadOutcome::Loaded) {
+        failure =
+            QStringLiteral("データーファイル（%1）が壊れているため読み込めませんでした。").arg(shown(path));
+        return false;
+    }
+    return true;
+}
+
+QString notWritten(const QString& path) {
+    return QStringLiteral("ファイル（%1）に書き込めませんでした。").arg(shown(path));
+}
+
+} // namespace
+
+CardFileResult ExportFile(const QString& bookPath, const QString& vcfPath, VCard::Version version,
+                          ReadingDictionary* dictionary, const Progress& progress) {
+    PhoneBook book;
+    QString failure;
+    if (!readBook(bookPath, book, failure)) {
+        return {false, failure};
+    }
+    const QByteArray cards = ExportCards(book, version, dictionary, progress);
+    if (!ReplaceFile(vcfPath, cards)) {
+        return {false, notWritten(vcfPath)};
+    }
+    return {true, ExportReport(book.Count(), version)};
+}
+
+CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const QString& bookPath,
+                          ReadingDictionary* dictionary, const Progress& progress) {
+    QByteArray vcf;
+    if (!ReadWholeFile(vcfPath, vcf, largestCardFile)) {
+        return {false, QStringLiteral("vCardファイル（%1）を読み込めませんでした。").arg(shown(vcfPath))};
+    }
+    PhoneBook book;
+    QString failure;
+    if (!intoPath.isEmpty() && !readBook(intoPath, book, failure)) {
+        return {false, failure};
+    }
+    const CardImport import = ImportCards(vcf, intoPath.isEmpty() ? nullptr : &book, dictionary, progress);
+    if (import.cards == 0) {
+        return {false, QStringLiteral("vCardファイル（%1）にカードがありませんでした。").arg(shown(vcfPath))};
+    }
+    const int before = std::max<int>(book.Count(), 0);
+    if (!AddEntries(book, import.entries)) {
+        return {false, TooManyMessage(before + int(import.entries.size())) + u'\n' + ImportNotes(import)};
+    }
+    if (!ReplaceFile(bookPath, BookBytes(book))) {
+        return {false, notWritten(bookPath) + u'\n' + ImportNotes(import)};
+    }
+    return {true, ImportReport(import, book.Count())};
+}

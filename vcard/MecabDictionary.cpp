@@ -1,0 +1,66 @@
+#include "vcard/ReadingDictionary.h"
+
+#include <QStringList>
+#include <mecab.h>
+
+namespace {
+
+bool isKana(QChar c) {
+    return (c >= u'ぁ' && c <= u'ゖ') || (c >= u'ァ' && c <= u'ヺ') || c == u'ー' ||
+           (c >= QChar(0xFF66) && c <= QChar(0xFF9F));
+}
+
+bool allKana(QStringView text) {
+    for (const QChar c : text) {
+        if (!isKana(c)) {
+            return false;
+        }
+    }
+    return !text.isEmpty();
+}
+
+class MecabDictionary final : public ReadingDictionary {
+public:
+    explicit MecabDictionary(mecab_t* tagger) : tagger_(tagger) {}
+    ~MecabDictionary() override { mecab_destroy(tagger_); }
+
+    std::optional<QString> Reading(QStringView text) override {
+        const QByteArray utf8 = text.toUtf8();
+        QString reading;
+        for (const mecab_node_t* node = mecab_sparse_tonode2(tagger_, utf8.constData(), size_t(utf8.size()));
+             node; node = node->next) {
+            if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) {
+                continue;
+            }
+            const QString surface = QString::fromUtf8(node->surface, node->length);
+            // IPADIC's features: part of speech (4), conjugation (2), base form, reading, pronunciation.
+            const QStringList features = QString::fromUtf8(node->feature).split(u',');
+            if (features.size() > 7 && features[7] != u"*") {
+                reading += features[7];
+            } else if (allKana(surface)) {
+                reading += surface;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (reading.isEmpty()) {
+            return std::nullopt;
+        }
+        return reading;
+    }
+
+private:
+    mecab_t* tagger_;
+};
+
+} // namespace
+
+std::unique_ptr<ReadingDictionary> OpenReadingDictionary() {
+    // An empty settings file and the dictionary's fixed folder: neither the environment nor a
+    // user's own settings file can point the program at other files.
+    mecab_t* tagger = mecab_new2("-r /dev/null -d " PELNOVA_MECAB_DICDIR);
+    if (!tagger) {
+        return nullptr;
+    }
+    return std::make_unique<MecabDictionary>(tagger);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <memory>
+#include <optional>
+
+// Guesses how a name is read, for cards that carry no reading of their own.
+class ReadingDictionary {
+public:
+    virtual ~ReadingDictionary() = default;
+    // The reading of text, in kana; nothing when some word of it has none in the dictionary.
+    virtual std::optional<QString> Reading(QStringView text) = 0;
+};
+
+// The system's Japanese dictionary (MeCab with IPADIC); null when it is not installed.
+std::unique_ptr<ReadingDictionary> OpenReadingDictionary();

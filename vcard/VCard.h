@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <vector>
+
+// Cards as phones and address books write them, in each of the three versions: 2.1 (bare type
+// parameters, CHARSET and QUOTED-PRINTABLE, Shift_JIS from Japanese phones), 3.0 and 4.0
+// (UTF-8, backslash escapes). Lines may be folded, end in CR LF, LF or CR; a value's bytes are
+// decoded by its own CHARSET, or as UTF-8 when they are valid UTF-8 and as Shift_JIS otherwise.
+namespace VCard {
+
+struct Param {
+    QString name;  // upper case; a bare 2.1 parameter ("CELL", "QUOTED-PRINTABLE") is a TYPE
+    QString value; // as written, quotes removed
+};
+
+struct Property {
+    QString name; // upper case, without its group
+    std::vector<Param> params;
+    QString value; // decoded text, escapes still in place (see Components and Text)
+
+    // Every TYPE value in upper case, comma lists split.
+    QStringList Types() const;
+    // The value of the first parameter of that name (upper case); empty when there is none.
+    QString ParamValue(QStringView name) const;
+};
+
+struct Card {
+    std::vector<Property> properties;
+
+    // The first property of that name (upper case), or null.
+    const Property* Find(QStringView name) const;
+};
+
+// Every card between BEGIN:VCARD and END:VCARD (a card cut off by the end of the input
+// included); what lies outside cards and the properties of nested cards are ignored.
+std::vector<Card> Read(QByteArrayView bytes);
+
+// A structured value (N, SOUND) split at its unescaped semicolons, each part unescaped.
+QStringList Components(QStringView value);
+// A text value unescaped: \n and \N are line breaks; \\, \; and \, stand for themselves.
+QString Text(QStringView value);
+
+enum class Version { V30, V21 };
+
+// Writes cards: 3.0 in UTF-8, folded at 75 bytes; 2.1 in Shift_JIS with CHARSET=SHIFT_JIS on
+// every line that needs it (and QUOTED-PRINTABLE where a value holds a line break).
+class Writer {
+public:
+    explicit Writer(Version version) : version_(version) {}
+
+    void Begin();
+    void End();
+    // head is the property name with its parameters ("TEL;TYPE=CELL"); each part is escaped.
+    void Add(QStringView head, const QStringList& parts);
+    void Add(QStringView head, QStringView text) { Add(head, QStringList{text.toString()}); }
+
+    const QByteArray& Bytes() const { return out_; }
+
+private:
+    void line(QByteArrayView bytes);
+
+    Version version_;
+    QByteArray out_;
+};
+
+} // namespace VCard
