@@ -5,7 +5,6 @@
 #include "storage/SafeFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
