@@ -1,7 +1,13 @@
 #include "platform/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 namespace MessageBox {
 
@@ -10,17 +16,80 @@ Recorder* recorder = nullptr;
 
 QMessageBox::Icon qtIcon(Icon icon) {
     switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Critical: return QMessageBox::Critical;
-    case Icon::None: break;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
+
+// A question of this platform must be answered: it has no close box, and Esc and the window
+// manager's close do nothing. Its text keeps its own line breaks; the box grows to the longest
+// line instead of wrapping inside words, as far as the screen allows.
+class Box : public QMessageBox {
+public:
+    Box(Icon icon, const QString& title, const QString& text, bool question, QWidget* parent)
+        : QMessageBox(icon, title, text, NoButton, parent), question_(question) {
+        if (question) {
+            // QMessageBox adds the close box to whatever flags it is given.
+            setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint);
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (question_ && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (question_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !layout()) {
+            return;
+        }
+        const int screenWidth = screen()->availableGeometry().width();
+        label->setWordWrap(false);
+        layout()->activate();
+        int width = std::max(layout()->totalMinimumSize().width(), this->width());
+        if (width > screenWidth) {
+            label->setWordWrap(true);
+            width = screenWidth;
+        }
+        layout()->activate();
+        setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                          : layout()->totalMinimumSize().height());
+        // Centred again for the new size.
+        adjustPosition(parentWidget());
+    }
+
+private:
+    bool question_;
+};
+
 } // namespace
 
-Recorder::Recorder() : previous_(recorder) { recorder = this; }
-Recorder::~Recorder() { recorder = previous_; }
+Recorder::Recorder() : previous_(recorder) {
+    recorder = this;
+}
+Recorder::~Recorder() {
+    recorder = previous_;
+}
 
 Answer Show(QWidget* parent, const QString& title, const QString& text, Icon icon, Buttons buttons) {
     if (recorder) {
@@ -36,7 +105,8 @@ Answer Show(QWidget* parent, const QString& title, const QString& text, Icon ico
         return next;
     }
 
-    QMessageBox box(qtIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QMessageBox::NoButton, parent);
+    Box box(qtIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+            buttons == Buttons::YesNo, parent);
     if (buttons == Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
@@ -45,6 +115,10 @@ Answer Show(QWidget* parent, const QString& title, const QString& text, Icon ico
         box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
         box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
         box.setDefaultButton(QMessageBox::Yes);
+    }
+    // The desktop's boxes show words on their buttons, never pictures.
+    for (QAbstractButton* button : box.buttons()) {
+        button->setIcon(QIcon());
     }
     const int result = box.exec();
     if (buttons == Buttons::Ok) {

@@ -3,6 +3,7 @@
 #include "platform/Pointers.h"
 #include "storage/AppFolder.h"
 #include "tests/support/DialogFixture.h"
+#include "tests/support/RealBoxes.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -62,6 +63,7 @@ private slots:
 
     void changedReadingMovesAndStaysSelected();
     void answerNoChangesNothing();
+    void questionWaitsForAnAnswer();
     void onlyEntryOfOneEntryBook();
     void keyboardCommit();
 
@@ -386,6 +388,26 @@ void TestHenkou::answerNoChangesNothing() {
     QCOMPARE(text(dlg.get(), 2)->text(), u"んかとう"_qs);
     QCOMPARE(text(dlg.get(), 3)->text(), u"03-2222"_qs);
     QVERIFY(child(dlg.get(), "Command1")->isEnabled());
+}
+
+// Esc and the close box of the real question neither answer it nor close the dialog; はい then
+// stores the change.
+void TestHenkou::questionWaitsForAnAnswer() {
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    clickRow(dlg.get(), 1);
+    text(dlg.get(), 3)->setText(u"03-9999"_qs);
+    RealBoxes boxes{QMessageBox::Yes};
+    QTest::mouseClick(child(dlg.get(), "Command1"), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    QCOMPARE(boxes.seen[0].title, u"変更の確認"_qs);
+    QVERIFY(!boxes.seen[0].closeButton);
+    QVERIFY(boxes.seen[0].survivedEsc);
+    QVERIFY(boxes.seen[0].survivedClose);
+    QCOMPARE(f.book.Numbers(2), u"03-9999"_qs);
+    QCOMPARE(f.main.dirty, 1);
+    QVERIFY(dlg->isVisible());
 }
 
 void TestHenkou::onlyEntryOfOneEntryBook() {

@@ -5,6 +5,7 @@
 #include "storage/Cp932.h"
 #include "storage/Settings.h"
 #include "tests/support/NoDesktop.h"
+#include "tests/support/RealBoxes.h"
 
 #include <QAction>
 #include <QDir>
@@ -88,6 +89,7 @@ private slots:
     void closingAsksToSave_data();
     void closingAsksToSave();
     void closingWhenSaveFailsStaysOpen();
+    void closingQuestionWaitsForAnAnswer();
     void closingWithoutChangesAsksNothing();
 };
 
@@ -337,6 +339,26 @@ void TestMainWindow::closingWhenSaveFailsStaysOpen() {
     QVERIFY(p.window->isVisible());
     QVERIFY(p.window->IsDirty());
     QCOMPARE(read(p.path("OPTION.dat")), options);
+}
+
+// Esc or the close box on the real closing question would end the program without saving.
+void TestMainWindow::closingQuestionWaitsForAnAnswer() {
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    p.book.InsertOrdered(u"山田"_qs, u"やまだ"_qs, u"03-1234-5678"_qs);
+    p.window->MarkDirty();
+    RealBoxes boxes{QMessageBox::Yes, QMessageBox::Ok};
+    QVERIFY(p.window->close());
+    QCOMPARE(boxes.seen.size(), size_t(2));
+    QCOMPARE(boxes.seen[0].text, u"ＰＥＬＮＯＶＡの内容が変更されています保存してから終了しますか"_qs);
+    QVERIFY(!boxes.seen[0].closeButton);
+    QVERIFY(boxes.seen[0].survivedEsc);
+    QVERIFY(boxes.seen[0].survivedClose);
+    QCOMPARE(boxes.seen[1].text, u"内容を更新しました"_qs);
+    QCOMPARE(read(p.path("pelnova210.dat")), QByteArray("PELNOVA210\r\n 100 \r\n 1 \r\n") +
+                                                 Cp932::Encode(u"山田\r\nやまだ\r\n03-1234-5678\r\n"_qs));
 }
 
 void TestMainWindow::closingWithoutChangesAsksNothing() {
