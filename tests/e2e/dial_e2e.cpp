@@ -68,6 +68,7 @@ private slots:
     void init();
     void keystrokesArrive_data();
     void keystrokesArrive();
+    void accessKeyReplacesFocusedNumber();
     void exactTitleBeatsPrefix();
     void prefixWhenNoExactTitle();
     void minimisedDialerComesBack();
@@ -131,6 +132,22 @@ void TestDialE2E::keystrokesArrive() {
     const DialerReport report = ReadDialerReport(Report());
     QCOMPARE(report.number, number);
     QCOMPARE(report.calls, QStringList{number + u'\t' + name});
+    QCOMPARE(mainWindow->text(), QString());
+}
+
+// The number field already has the focus: Alt+N selects its text, and the new number replaces it.
+void TestDialE2E::accessKeyReplacesFocusedNumber() {
+    RunningDialer dialer(Report());
+    QVERIFY(dialer.Started());
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->WindowExists(DialerWindowTitle()), arrival);
+    FocusMainWindow();
+    QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
+    QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
+    QVERIFY(desktop->SendText(QStringLiteral("03-0000-1000")));
+    QTRY_COMPARE_WITH_TIMEOUT(ReadDialerReport(Report()).number, QStringLiteral("03-0000-1000"), arrival);
+    QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
+    QVERIFY(desktop->SendText(QStringLiteral("03-0001-1001")));
+    QTRY_COMPARE_WITH_TIMEOUT(ReadDialerReport(Report()).number, QStringLiteral("03-0001-1001"), arrival);
     QCOMPARE(mainWindow->text(), QString());
 }
 
