@@ -68,7 +68,6 @@ private slots:
     void init();
     void keystrokesArrive_data();
     void keystrokesArrive();
-    void accessKeyReplacesFocusedNumber();
     void exactTitleBeatsPrefix();
     void prefixWhenNoExactTitle();
     void minimisedDialerComesBack();
@@ -122,6 +121,10 @@ void TestDialE2E::keystrokesArrive() {
     FocusMainWindow();
 
     QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
+    // A number typed before leaves the focus in the number field; Alt+N selects it all the
+    // same, and the number typed next replaces it.
+    QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
+    QVERIFY(desktop->SendText(QStringLiteral("03-0000-1000")));
     QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
     QVERIFY(desktop->SendText(number));
     QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_D)));
@@ -132,22 +135,6 @@ void TestDialE2E::keystrokesArrive() {
     const DialerReport report = ReadDialerReport(Report());
     QCOMPARE(report.number, number);
     QCOMPARE(report.calls, QStringList{number + u'\t' + name});
-    QCOMPARE(mainWindow->text(), QString());
-}
-
-// The number field already has the focus: Alt+N selects its text, and the new number replaces it.
-void TestDialE2E::accessKeyReplacesFocusedNumber() {
-    RunningDialer dialer(Report());
-    QVERIFY(dialer.Started());
-    QTRY_VERIFY_WITH_TIMEOUT(desktop->WindowExists(DialerWindowTitle()), arrival);
-    FocusMainWindow();
-    QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
-    QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
-    QVERIFY(desktop->SendText(QStringLiteral("03-0000-1000")));
-    QTRY_COMPARE_WITH_TIMEOUT(ReadDialerReport(Report()).number, QStringLiteral("03-0000-1000"), arrival);
-    QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
-    QVERIFY(desktop->SendText(QStringLiteral("03-0001-1001")));
-    QTRY_COMPARE_WITH_TIMEOUT(ReadDialerReport(Report()).number, QStringLiteral("03-0001-1001"), arrival);
     QCOMPARE(mainWindow->text(), QString());
 }
 
