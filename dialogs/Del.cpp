@@ -3,6 +3,7 @@
 
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
+#include "dialogs/NameList.h"
 #include "platform/MessageBox.h"
 #include "storage/WindowPlacing.h"
 
@@ -36,19 +37,9 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
 Del::~Del() = default;
 
 void Del::Form_Load() {
-    ui->List1->clear();
-    const int count = ctx_.book.Count();
-    for (int slot = 1; slot <= count; ++slot) {
-        // Flags and tick are set before the item joins the list, so the fill reports no change.
-        auto* item = new QListWidgetItem(ctx_.book.Names(slot));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        ui->List1->addItem(item);
-    }
-    // No current item until the user clicks or moves to one: without this the list would make
-    // its first row current as soon as it gets the focus, and Enter would tick a name the user
+    // No current item until the user clicks or moves to one, so Enter cannot tick a name the user
     // never chose.
-    ui->List1->setCurrentIndex(QModelIndex());
+    ListNames(*ui->List1, ctx_.book, Ticks::Yes);
     PlaceAt(WindowSlot::Del);
 }
 

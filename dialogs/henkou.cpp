@@ -5,6 +5,7 @@
 #include "book/PhoneBook.h"
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
+#include "dialogs/NameList.h"
 #include "platform/MessageBox.h"
 #include "storage/WindowPlacing.h"
 
@@ -48,7 +49,7 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
 henkou::~henkou() = default;
 
 void henkou::Form_Load() {
-    FillList();
+    ListNames(*ui->List1, ctx_.book);
     PlaceAt(WindowSlot::Henkou);
 }
 
@@ -56,16 +57,6 @@ void henkou::Form_Unload() {
     ctx_.main.RefillMainList();
     RememberWindow(*this, ctx_.places, WindowSlot::Henkou);
     ctx_.main.ClearNumberDisplay();
-}
-
-void henkou::FillList() {
-    const PhoneBook& book = ctx_.book;
-    QStringList names;
-    names.reserve(std::max<int>(book.Count(), 0));
-    for (int slot = 1; slot <= book.Count(); ++slot) {
-        names.append(book.Names(slot));
-    }
-    ui->List1->addItems(names);
 }
 
 int henkou::Selected() const {
@@ -114,8 +105,7 @@ void henkou::Command1_Click() {
     }
     const int s = ctx_.book.ChangeEntry(k, name, reading, number);
     ctx_.main.MarkDirty();
-    ui->List1->clear();
-    FillList();
+    ListNames(*ui->List1, ctx_.book);
     ui->List1->setCurrentRow(s - 1);
 }
 

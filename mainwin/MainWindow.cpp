@@ -4,6 +4,7 @@
 
 #include "dialing/DialSelected.h"
 #include "dialogs/Del.h"
+#include "dialogs/NameList.h"
 #include "dialogs/Ver.h"
 #include "dialogs/henkou.h"
 #include "dialogs/maxhenkou.h"
@@ -77,7 +78,9 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
         caption->adjustSize();
     }
 
+    // A click on the highlighted name shows its number again after a dialog has cleared it.
     connect(ui->List1, &QListWidget::itemSelectionChanged, this, &MainWindow::List1_Click);
+    connect(ui->List1, &QListWidget::clicked, this, &MainWindow::List1_Click);
     connect(ui->mnuTouroku, &QAction::triggered, this, [this] { OpenDialog<touroku>(nullptr); });
     connect(ui->mnuDel, &QAction::triggered, this, [this] { OpenDialog<Del>(nullptr); });
     connect(ui->mnuHenkou, &QAction::triggered, this, [this] { OpenDialog<henkou>(nullptr); });
@@ -138,13 +141,7 @@ void MainWindow::MarkDirty() {
 }
 
 void MainWindow::RefillMainList() {
-    ui->List1->clear();
-    QStringList names;
-    names.reserve(std::max<int>(book_.Count(), 0));
-    for (int i = 1; i <= book_.Count(); ++i) {
-        names << book_.Names(i);
-    }
-    ui->List1->addItems(names);
+    ListNames(*ui->List1, book_);
 }
 
 void MainWindow::ClearNumberDisplay() {

@@ -83,6 +83,7 @@ private slots:
     void startupFailures();
     void placeOffEveryScreenComesBack();
     void listClickAndDialMode();
+    void listClicks();
     void dialModeFromSettings();
     void saveCommand();
     void saveFailureKeepsChanges();
@@ -246,6 +247,51 @@ void TestMainWindow::listClickAndDialMode() {
     QVERIFY(number->toolTip().isEmpty());
     p.child<QAction>("mnuUsedial")->trigger();
     QVERIFY(!p.shown("Image14"));
+}
+
+// The first Down picks the first name; a click on the highlighted name shows its number again
+// after the display was cleared; nothing takes the selection away once there is one.
+void TestMainWindow::listClicks() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(10, 3)));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    QListWidget* l = p.list();
+    auto* number = p.child<QLabel>("Label11");
+    const auto click = [l](int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, modifiers, l->visualItemRect(l->item(row)).center());
+    };
+
+    l->setFocus(Qt::TabFocusReason);
+    QCOMPARE(l->currentRow(), -1);
+    QTest::keyClick(l, Qt::Key_Down);
+    QCOMPARE(l->currentRow(), 0);
+    QCOMPARE(number->text(), u"03-0000-0001"_qs);
+
+    click(1);
+    QCOMPARE(number->text(), u"03-0000-0002"_qs);
+    p.window->ClearNumberDisplay();
+    QVERIFY(!p.shown("Image14"));
+    click(1);
+    QCOMPARE(number->text(), u"03-0000-0002"_qs);
+    QCOMPARE(number->toolTip(), u"名前： 名0002"_qs);
+    QVERIFY(p.shown("Image14"));
+    QVERIFY(p.enabled("mnuSelectdial"));
+
+    const QRect last = l->visualItemRect(l->item(2));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 10));
+    click(1, Qt::ControlModifier);
+    QTest::keyClick(l, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(l->item(1)->isSelected());
+    QCOMPARE(number->text(), u"03-0000-0002"_qs);
+    QVERIFY(p.shown("Image14"));
+
+    // Refilled by a dialog's closing: again nothing is current until the user picks.
+    p.window->RefillMainList();
+    l->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(l, Qt::Key_Down);
+    QCOMPARE(l->currentRow(), 0);
 }
 
 void TestMainWindow::dialModeFromSettings() {
