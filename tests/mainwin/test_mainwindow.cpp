@@ -2,8 +2,10 @@
 #include "mainwin/MainWindow.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
+#include "platform/Pointers.h"
 #include "storage/Cp932.h"
 #include "storage/Settings.h"
+#include "tests/support/DialogFixture.h"
 #include "tests/support/NoDesktop.h"
 #include "tests/support/RealBoxes.h"
 
@@ -14,8 +16,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -84,6 +89,10 @@ private slots:
     void placeOffEveryScreenComesBack();
     void listClickAndDialMode();
     void listClicks();
+    void imageRunsItsMenuItem_data();
+    void imageRunsItsMenuItem();
+    void numberDisplayPointer();
+    void f1ShowsMainHelp();
     void dialModeFromSettings();
     void saveCommand();
     void saveFailureKeepsChanges();
@@ -292,6 +301,93 @@ void TestMainWindow::listClicks() {
     l->setFocus(Qt::TabFocusReason);
     QTest::keyClick(l, Qt::Key_Down);
     QCOMPARE(l->currentRow(), 0);
+}
+
+void TestMainWindow::imageRunsItsMenuItem_data() {
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("dialog"); // title of the dialog it opens, if any
+    QTest::newRow("register") << u"Image1"_qs << u"mnuTouroku"_qs << u"リストに登録"_qs;
+    QTest::newRow("delete") << u"Image3"_qs << u"mnuDel"_qs << u"リストから削除"_qs;
+    QTest::newRow("change") << u"Image2"_qs << u"mnuHenkou"_qs << u"登録内容の変更"_qs;
+    QTest::newRow("capacity") << u"Image4"_qs << u"mnuMax"_qs << u"最大登録数の変更"_qs;
+    QTest::newRow("save") << u"Image5"_qs << u"mnuSave"_qs << QString();
+    QTest::newRow("exit") << u"Image7"_qs << u"mnuExit"_qs << QString();
+    QTest::newRow("help") << u"Image8"_qs << u"mnuMhelp"_qs << QString();
+    QTest::newRow("dial") << u"Image14"_qs << u"mnuSelectdial"_qs << QString();
+}
+
+// Pressed, dragged off and released, an image does nothing; clicked, it runs its menu item, and
+// shows the normal pointer while the dialog it opened is up.
+void TestMainWindow::imageRunsItsMenuItem() {
+    QFETCH(QString, image);
+    QFETCH(QString, action);
+    QFETCH(QString, dialog);
+    MessageBox::Recorder rec;
+    rec.Answer(MessageBox::Answer::No); // the dial question
+    Program p;
+    QVERIFY(p.start(bookFile(100, 3)));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    p.window->MarkDirty();
+    p.list()->setCurrentRow(0);
+    auto* picture = p.window->findChild<QLabel*>(image);
+    QVERIFY(!picture->isHidden());
+    QSignalSpy triggered(p.window->findChild<QAction*>(action), &QAction::triggered);
+
+    QString opened;
+    Qt::CursorShape pointerMeanwhile = Qt::BitmapCursor;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+                opened = d->windowTitle();
+                pointerMeanwhile = picture->cursor().shape();
+                d->reject();
+            }
+        }
+    });
+    closer.start(5);
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(30, 10));
+    QCOMPARE(triggered.count(), 0);
+    QVERIFY(p.window->isVisible());
+
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(opened, dialog);
+    if (!dialog.isEmpty()) {
+        QCOMPARE(pointerMeanwhile, Qt::ArrowCursor);
+        QVERIFY(sameCursor(picture->cursor(), PointerCursor(Pointer::Click)));
+    }
+}
+
+// The number display keeps the normal pointer inside its frame's Hint.
+void TestMainWindow::numberDisplayPointer() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    auto* number = p.child<QLabel>("Label11");
+    QVERIFY(number->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(number->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(sameCursor(p.child<QWidget>("Frame1")->cursor(), PointerCursor(Pointer::Hint)));
+}
+
+void TestMainWindow::f1ShowsMainHelp() {
+    MessageBox::Recorder rec;
+    Program p;
+    write(p.path("PELNOVA210HELP.hlp"),
+          u"<html><body><section id=\"contents\">目次のページ</section>"
+          "<section id=\"topic-10\">メイン画面のページ</section></body></html>"_qs.toUtf8());
+    QVERIFY(p.start(bookFile(100, 2)));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+    p.list()->setFocus();
+    QTest::keyClick(p.list(), Qt::Key_F1);
+    QVERIFY(p.help.Window());
+    QVERIFY(p.help.Window()->isVisible());
+    QCOMPARE(p.help.Window()->findChild<QTextBrowser*>("helpText")->toPlainText().trimmed(),
+             u"メイン画面のページ"_qs);
 }
 
 void TestMainWindow::dialModeFromSettings() {
