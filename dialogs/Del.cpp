@@ -30,6 +30,7 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     connect(ui->Command1, &QPushButton::clicked, this, &Del::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &Del::reject);
     connect(ui->Command3, &QPushButton::clicked, this, &Del::Command3_Click);
+    BindHelpKey(ui->Command3);
 
     Form_Load();
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 
 bool IsEnterKey(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -48,6 +49,11 @@ void DialogBase::PlaceAt(WindowSlot slot) {
 void DialogBase::ShowHelp(int topic) {
     ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
     ctx_.help.ShowHelpTopic(this, topic);
+}
+
+void DialogBase::BindHelpKey(QPushButton* helpButton) {
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, helpButton,
+            &QPushButton::click);
 }
 
 void DialogBase::done(int result) {

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QKeyEvent;
+class QPushButton;
 
 // What the editing dialogs share: a fixed single border without minimize or maximize, the saved
 // place, one run of the closing steps however the dialog closes, and the Enter key. Enter presses
@@ -26,6 +27,8 @@ protected:
     void PlaceAt(WindowSlot slot);
     // The program's help file, opened at the dialog's topic.
     void ShowHelp(int topic);
+    // F1 presses the dialog's help button.
+    void BindHelpKey(QPushButton* helpButton);
     // The closing steps of the dialog; runs once, while the dialog is still shown.
     virtual void Form_Unload() {}
 

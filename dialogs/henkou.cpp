@@ -42,6 +42,7 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
     connect(ui->Command1, &QPushButton::clicked, this, &henkou::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &henkou::close);
     connect(ui->Command3, &QPushButton::clicked, this, &henkou::Command3_Click);
+    BindHelpKey(ui->Command3);
 
     Form_Load();
 }

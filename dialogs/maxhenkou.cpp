@@ -31,6 +31,7 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     connect(ui->Command1, &QPushButton::clicked, this, &maxhenkou::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &maxhenkou::reject);
     connect(ui->Command3, &QPushButton::clicked, this, &maxhenkou::Command3_Click);
+    BindHelpKey(ui->Command3);
 
     Form_Load();
 }
