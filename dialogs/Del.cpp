@@ -5,6 +5,7 @@
 #include "dialogs/MainOps.h"
 #include "dialogs/NameList.h"
 #include "platform/MessageBox.h"
+#include "platform/TextFit.h"
 #include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
@@ -20,6 +21,8 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     : DialogBase(ctx, parent), ui(std::make_unique<Ui::Del>()) {
     ui->setupUi(this);
     PrepareWindow(size());
+    NarrowToFit(ui->Label2, widestNumber);
+    NarrowToFit(ui->Label3, QStringLiteral("1000つの項目を選択"));
 
     // The dialog itself swallows Enter, so the list has to see it first.
     ui->List1->installEventFilter(this);

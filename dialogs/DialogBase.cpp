@@ -2,6 +2,7 @@
 
 #include "platform/HelpViewer.h"
 #include "platform/Pointers.h"
+#include "platform/TextFit.h"
 #include "storage/AppFolder.h"
 #include "storage/WindowPlacing.h"
 
@@ -24,6 +25,7 @@ void DialogBase::PrepareWindow(QSize clientSize) {
     setFixedSize(clientSize);
     setSizeGripEnabled(false);
     for (QPushButton* button : findChildren<QPushButton*>()) {
+        NarrowToFit(button, button->text());
         button->setAutoDefault(false);
         button->setDefault(false);
         button->installEventFilter(this);
@@ -34,6 +36,7 @@ void DialogBase::PrepareWindow(QSize clientSize) {
     }
     // The form's tooltips mark the labels that explain something.
     for (QLabel* label : findChildren<QLabel*>()) {
+        NarrowToFit(label, label->text());
         if (!label->toolTip().isEmpty()) {
             SetPointer(label, Pointer::Hint);
         }

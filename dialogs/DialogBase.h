@@ -18,9 +18,9 @@ public:
     DialogBase(const DialogContext& ctx, QWidget* parent);
 
 protected:
-    // Call once the form is set up: fixes the client size, takes over Enter on every button and
-    // gives the controls their pointers: buttons Click, list boxes Select, and labels that carry
-    // a tooltip Hint.
+    // Call once the form is set up: fixes the client size, takes over Enter on every button,
+    // narrows the letters of captions that would not fit, and gives the controls their pointers:
+    // buttons Click, list boxes Select, and labels that carry a tooltip Hint.
     void PrepareWindow(QSize clientSize);
     // Moves the dialog to its saved place, or centres it over the main window when the slot holds
     // no number (or a place off every screen).

@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Pictures.h"
 #include "platform/Pointers.h"
+#include "platform/TextFit.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
 #include "storage/WindowPlacing.h"
@@ -31,6 +32,11 @@ namespace {
 constexpr int mainHelpTopic = 10;
 constexpr int capacityLimit = 1000;
 const QSize imageSize(20, 20);
+
+QString statusText(int count, int capacity) {
+    return QStringLiteral("登録数：") + NumberText::SignedForm(count) + u'/' +
+           NumberText::SignedForm(capacity);
+}
 
 } // namespace
 
@@ -84,10 +90,15 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
     SetPointer(ui->List1, Pointer::Select);
     // Not the frame's Hint pointer.
     ui->Label11->setCursor(Qt::ArrowCursor);
-    for (QLabel* caption :
-         {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label7, ui->Label8}) {
+    // Captions and status are sized to their texts and must stop short of the list and the frame.
+    for (QLabel* caption : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label7}) {
+        NarrowToFit(caption, caption->text(), ui->List1->x() - caption->x());
         caption->adjustSize();
     }
+    NarrowToFit(ui->Label8, ui->Label8->text(), ui->Frame1->x() - ui->Label8->x());
+    ui->Label8->adjustSize();
+    NarrowToFit(ui->Label9, statusText(capacityLimit, capacityLimit), ui->List1->x() - ui->Label9->x());
+    NarrowToFit(ui->Label11, widestNumber);
 
     // A click on the highlighted name shows its number again after a dialog has cleared it.
     connect(ui->List1, &QListWidget::itemSelectionChanged, this, &MainWindow::List1_Click);
@@ -168,8 +179,7 @@ void MainWindow::ClearNumberDisplay() {
 void MainWindow::RefreshMainState() {
     const int count = book_.Count();
     const int capacity = book_.Capacity();
-    ui->Label9->setText(QStringLiteral("登録数：") + NumberText::SignedForm(count) + u'/' +
-                        NumberText::SignedForm(capacity));
+    ui->Label9->setText(statusText(count, capacity));
     ui->Label9->adjustSize();
     const bool room = count < capacity;
     ui->Image1->setVisible(room);
