@@ -9,6 +9,15 @@
 #include <QScreen>
 #include <algorithm>
 
+#if defined(Q_OS_LINUX)
+#include <QGuiApplication>
+#if QT_CONFIG(xcb)
+#include <cstdlib>
+#include <xcb/xcb.h>
+#define PELNOVA_MOTIF_HINTS 1
+#endif
+#endif
+
 namespace MessageBox {
 
 namespace {
@@ -27,6 +36,31 @@ QMessageBox::Icon qtIcon(Icon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+#if defined(PELNOVA_MOTIF_HINTS)
+// Qt asks X11 window managers for every function of a frame when the window has none of the
+// minimize, maximize and close buttons; ask for moving alone, so that no close box is drawn.
+// Set before the window is mapped, when the manager reads it.
+void askForNoCloseBox(QWidget& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Other platforms may answer too (offscreen does, without a connection).
+    if (!x11 || QGuiApplication::platformName() != u"xcb" || !x11->connection()) {
+        return;
+    }
+    xcb_connection_t* connection = x11->connection();
+    static const char name[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(sizeof name - 1), name), nullptr);
+    if (!atom) {
+        return;
+    }
+    enum : uint32_t { functionsGiven = 1, decorationsGiven = 2, move = 4, border = 2, title = 8 };
+    const uint32_t hints[5] = {functionsGiven | decorationsGiven, move, border | title, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), atom->atom,
+                        atom->atom, 32, 5, hints);
+    std::free(atom);
+}
+#endif
 
 // A question of this platform must be answered: it has no close box, and Esc and the window
 // manager's close do nothing. Its text keeps its own line breaks; the box grows to the longest
@@ -58,6 +92,11 @@ protected:
         QMessageBox::closeEvent(event);
     }
     void showEvent(QShowEvent* event) override {
+#if defined(PELNOVA_MOTIF_HINTS)
+        if (question_) {
+            askForNoCloseBox(*this);
+        }
+#endif
         QMessageBox::showEvent(event);
         auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         if (!label || !layout()) {
@@ -74,8 +113,11 @@ protected:
         layout()->activate();
         setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                           : layout()->totalMinimumSize().height());
-        // Centred again for the new size.
-        adjustPosition(parentWidget());
+        // Centred again for the new size, as QDialog centres it (still counting as not moved).
+        if (!event->spontaneous() && !testAttribute(Qt::WA_Moved)) {
+            adjustPosition(parentWidget());
+            setAttribute(Qt::WA_Moved, false);
+        }
     }
 
 private:
