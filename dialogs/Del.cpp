@@ -3,8 +3,10 @@
 
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
+#include "dialogs/NameList.h"
 #include "platform/MessageBox.h"
 #include "platform/ShownText.h"
+#include "platform/TextFit.h"
 #include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
@@ -20,6 +22,8 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     : DialogBase(ctx, parent), ui(std::make_unique<Ui::Del>()) {
     ui->setupUi(this);
     PrepareWindow(size());
+    NarrowToFit(ui->Label2, widestNumber);
+    NarrowToFit(ui->Label3, QStringLiteral("1000つの項目を選択"));
 
     // The dialog itself swallows Enter, so the list has to see it first.
     ui->List1->installEventFilter(this);
@@ -30,6 +34,7 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     connect(ui->Command1, &QPushButton::clicked, this, &Del::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &Del::reject);
     connect(ui->Command3, &QPushButton::clicked, this, &Del::Command3_Click);
+    BindHelpKey(ui->Command3);
 
     Form_Load();
 }
@@ -37,19 +42,9 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
 Del::~Del() = default;
 
 void Del::Form_Load() {
-    ui->List1->clear();
-    const int count = ctx_.book.Count();
-    for (int slot = 1; slot <= count; ++slot) {
-        // Flags and tick are set before the item joins the list, so the fill reports no change.
-        auto* item = new QListWidgetItem(Shown(ctx_.book.Names(slot)));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        ui->List1->addItem(item);
-    }
-    // No current item until the user clicks or moves to one: without this the list would make
-    // its first row current as soon as it gets the focus, and Enter would tick a name the user
+    // No current item until the user clicks or moves to one, so Enter cannot tick a name the user
     // never chose.
-    ui->List1->setCurrentIndex(QModelIndex());
+    ListNames(*ui->List1, ctx_.book, Ticks::Yes);
     PlaceAt(WindowSlot::Del);
 }
 

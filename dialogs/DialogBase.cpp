@@ -2,6 +2,7 @@
 
 #include "platform/HelpViewer.h"
 #include "platform/Pointers.h"
+#include "platform/TextFit.h"
 #include "storage/AppFolder.h"
 #include "storage/WindowPlacing.h"
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 
 bool IsEnterKey(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -23,6 +25,7 @@ void DialogBase::PrepareWindow(QSize clientSize) {
     setFixedSize(clientSize);
     setSizeGripEnabled(false);
     for (QPushButton* button : findChildren<QPushButton*>()) {
+        NarrowToFit(button, button->text());
         button->setAutoDefault(false);
         button->setDefault(false);
         button->installEventFilter(this);
@@ -33,6 +36,7 @@ void DialogBase::PrepareWindow(QSize clientSize) {
     }
     // The form's tooltips mark the labels that explain something.
     for (QLabel* label : findChildren<QLabel*>()) {
+        NarrowToFit(label, label->text());
         if (!label->toolTip().isEmpty()) {
             SetPointer(label, Pointer::Hint);
         }
@@ -48,6 +52,11 @@ void DialogBase::PlaceAt(WindowSlot slot) {
 void DialogBase::ShowHelp(int topic) {
     ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
     ctx_.help.ShowHelpTopic(this, topic);
+}
+
+void DialogBase::BindHelpKey(QPushButton* helpButton) {
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, helpButton,
+            &QPushButton::click);
 }
 
 void DialogBase::done(int result) {

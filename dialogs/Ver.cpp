@@ -3,10 +3,10 @@
 #include "dialogs/MainOps.h"
 #include "platform/Pictures.h"
 #include "platform/Pointers.h"
+#include "platform/TextFit.h"
 #include "storage/WindowPlacing.h"
 #include "ui_Ver.h"
 
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -17,21 +17,6 @@ const char* const tagProperty = "Tag";
 constexpr double step = 0.14;
 const QString lastCount = QStringLiteral("2.24");
 constexpr QSize iconSize(32, 32);
-
-// The gothic that stands in for the form's font may run wider than the one the form was laid out
-// with: narrow the letters rather than cut the text off.
-void squeezeToFit(QLabel* label) {
-    QFont font = label->font();
-    int stretch = font.stretch() == QFont::AnyStretch ? int(QFont::Unstretched) : font.stretch();
-    // Measured again after each step: glyphs taken from a fallback font narrow less.
-    for (int needed = QFontMetrics(font).horizontalAdvance(label->text());
-         needed > label->width() && stretch > 50;
-         needed = QFontMetrics(font).horizontalAdvance(label->text())) {
-        stretch = std::max(50, std::min(stretch - 1, stretch * label->width() / needed));
-        font.setStretch(stretch);
-    }
-    label->setFont(font);
-}
 
 } // namespace
 
@@ -48,7 +33,7 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
         label->setFont(font);
     }
     for (QLabel* label : {ui_->Label1, ui_->Label3, ui_->Label4}) {
-        squeezeToFit(label);
+        NarrowToFit(label, label->text());
     }
 
     ui_->Image1->setPixmap(Picture(QStringLiteral("pelnova"), iconSize));

@@ -6,6 +6,7 @@
 #include "book/PhoneBook.h"
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
+#include "dialogs/NameList.h"
 #include "platform/MessageBox.h"
 #include "platform/ShownText.h"
 #include "storage/WindowPlacing.h"
@@ -43,6 +44,7 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
     connect(ui->Command1, &QPushButton::clicked, this, &henkou::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &henkou::close);
     connect(ui->Command3, &QPushButton::clicked, this, &henkou::Command3_Click);
+    BindHelpKey(ui->Command3);
 
     Form_Load();
 }
@@ -50,7 +52,7 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
 henkou::~henkou() = default;
 
 void henkou::Form_Load() {
-    FillList();
+    ListNames(*ui->List1, ctx_.book);
     PlaceAt(WindowSlot::Henkou);
 }
 
@@ -58,16 +60,6 @@ void henkou::Form_Unload() {
     ctx_.main.RefillMainList();
     RememberWindow(*this, ctx_.places, WindowSlot::Henkou);
     ctx_.main.ClearNumberDisplay();
-}
-
-void henkou::FillList() {
-    const PhoneBook& book = ctx_.book;
-    QStringList names;
-    names.reserve(std::max<int>(book.Count(), 0));
-    for (int slot = 1; slot <= book.Count(); ++slot) {
-        names.append(Shown(book.Names(slot)));
-    }
-    ui->List1->addItems(names);
 }
 
 int henkou::Selected() const {
@@ -116,8 +108,7 @@ void henkou::Command1_Click() {
     }
     const int s = ctx_.book.ChangeEntry(k, name, reading, number);
     ctx_.main.MarkDirty();
-    ui->List1->clear();
-    FillList();
+    ListNames(*ui->List1, ctx_.book);
     ui->List1->setCurrentRow(s - 1);
 }
 

@@ -21,7 +21,6 @@ protected:
 
 private:
     void Form_Load();
-    void FillList();
     void List1_Click();
     void Command1_Click();
     void Command3_Click();

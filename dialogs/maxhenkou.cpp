@@ -5,6 +5,7 @@
 #include "dialogs/MainOps.h"
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
+#include "platform/TextFit.h"
 #include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 
 namespace {
 constexpr int helpTopic = 14;
+constexpr int capacityLimit = 1000;
 } // namespace
 
 maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
@@ -21,6 +23,11 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     PrepareWindow(size());
 
     SetPointer(ui->HScroll1, Pointer::LeftRight);
+    const QString widest = QString::number(capacityLimit);
+    NarrowToFit(ui->Label1, QStringLiteral("変更前： ") + widest);
+    for (QLabel* value : {ui->Label4, ui->Label6}) {
+        NarrowToFit(value, widest);
+    }
 
     ui->HScroll1->installEventFilter(this);
 
@@ -31,6 +38,7 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     connect(ui->Command1, &QPushButton::clicked, this, &maxhenkou::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &maxhenkou::reject);
     connect(ui->Command3, &QPushButton::clicked, this, &maxhenkou::Command3_Click);
+    BindHelpKey(ui->Command3);
 
     Form_Load();
 }

@@ -26,6 +26,7 @@ touroku::touroku(const DialogContext& ctx, QWidget* parent)
     connect(ui->Command1, &QPushButton::clicked, this, &touroku::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &touroku::close);
     connect(ui->Command3, &QPushButton::clicked, this, &touroku::Command3_Click);
+    BindHelpKey(ui->Command3);
 
     Form_Load();
 }

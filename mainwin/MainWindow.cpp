@@ -4,6 +4,7 @@
 
 #include "dialing/DialSelected.h"
 #include "dialogs/Del.h"
+#include "dialogs/NameList.h"
 #include "dialogs/Ver.h"
 #include "dialogs/henkou.h"
 #include "dialogs/maxhenkou.h"
@@ -15,6 +16,7 @@
 #include "platform/Pictures.h"
 #include "platform/Pointers.h"
 #include "platform/ShownText.h"
+#include "platform/TextFit.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
 #include "storage/SafeFile.h"
@@ -23,12 +25,20 @@
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QShortcut>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr int mainHelpTopic = 10;
 constexpr int capacityLimit = 1000;
 const QSize imageSize(20, 20);
+
+QString statusText(int count, int capacity) {
+    return QStringLiteral("登録数：") + NumberText::SignedForm(count) + u'/' +
+           NumberText::SignedForm(capacity);
+}
 
 } // namespace
 
@@ -57,34 +67,49 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
         command->raise();
         command->hide();
     }
-    // Screen readers announce a picture command by the caption beside it.
-    const std::pair<QLabel*, QLabel*> commands[] = {{ui->Image1, ui->Label1}, {ui->Image3, ui->Label2},
-                                                    {ui->Image2, ui->Label3}, {ui->Image4, ui->Label4},
-                                                    {ui->Image5, ui->Label5}, {ui->Image7, ui->Label7},
-                                                    {ui->Image8, ui->Label8}, {ui->Image14, nullptr}};
-    for (const auto& [command, caption] : commands) {
-        SetPointer(command, Pointer::Click);
-        command->setAccessibleName(caption ? caption->text() : QStringLiteral("ダイヤル"));
-        command->setAccessibleDescription(command->toolTip());
-        command->installEventFilter(this);
+    // Each command image does what its menu item does. Screen readers announce the image by the
+    // caption beside it.
+    const struct {
+        QLabel* image;
+        QAction* action;
+        QLabel* caption;
+    } commands[] = {{ui->Image1, ui->mnuTouroku, ui->Label1}, {ui->Image3, ui->mnuDel, ui->Label2},
+                    {ui->Image2, ui->mnuHenkou, ui->Label3},  {ui->Image4, ui->mnuMax, ui->Label4},
+                    {ui->Image5, ui->mnuSave, ui->Label5},    {ui->Image7, ui->mnuExit, ui->Label7},
+                    {ui->Image8, ui->mnuMhelp, ui->Label8},   {ui->Image14, ui->mnuSelectdial, nullptr}};
+    for (const auto& command : commands) {
+        imageActions_.emplace_back(command.image, command.action);
+        SetPointer(command.image, Pointer::Click);
+        command.image->setAccessibleName(command.caption ? command.caption->text()
+                                                         : QStringLiteral("ダイヤル"));
+        command.image->setAccessibleDescription(command.image->toolTip());
+        command.image->installEventFilter(this);
     }
     for (QWidget* hint : std::initializer_list<QWidget*>{ui->Frame1, ui->Label9, ui->Image9, ui->Image10,
                                                          ui->Image11, ui->Image13, ui->Image12, ui->Image6}) {
         SetPointer(hint, Pointer::Hint);
     }
     SetPointer(ui->List1, Pointer::Select);
-    ui->Label11->unsetCursor();
-    for (QLabel* caption :
-         {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label7, ui->Label8}) {
+    // Not the frame's Hint pointer.
+    ui->Label11->setCursor(Qt::ArrowCursor);
+    // Captions and status are sized to their texts and must stop short of the list and the frame.
+    for (QLabel* caption : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label7}) {
+        NarrowToFit(caption, caption->text(), ui->List1->x() - caption->x());
         caption->adjustSize();
     }
+    NarrowToFit(ui->Label8, ui->Label8->text(), ui->Frame1->x() - ui->Label8->x());
+    ui->Label8->adjustSize();
+    NarrowToFit(ui->Label9, statusText(capacityLimit, capacityLimit), ui->List1->x() - ui->Label9->x());
+    NarrowToFit(ui->Label11, widestNumber);
 
+    // A click on the highlighted name shows its number again after a dialog has cleared it.
     connect(ui->List1, &QListWidget::itemSelectionChanged, this, &MainWindow::List1_Click);
-    connect(ui->mnuTouroku, &QAction::triggered, this, [this] { OpenDialog<touroku>(nullptr); });
-    connect(ui->mnuDel, &QAction::triggered, this, [this] { OpenDialog<Del>(nullptr); });
-    connect(ui->mnuHenkou, &QAction::triggered, this, [this] { OpenDialog<henkou>(nullptr); });
-    connect(ui->mnuMax, &QAction::triggered, this, [this] { OpenDialog<maxhenkou>(nullptr); });
-    connect(ui->mnuVer, &QAction::triggered, this, [this] { OpenDialog<Ver>(nullptr); });
+    connect(ui->List1, &QListWidget::clicked, this, &MainWindow::List1_Click);
+    connect(ui->mnuTouroku, &QAction::triggered, this, &MainWindow::OpenDialog<touroku>);
+    connect(ui->mnuDel, &QAction::triggered, this, &MainWindow::OpenDialog<Del>);
+    connect(ui->mnuHenkou, &QAction::triggered, this, &MainWindow::OpenDialog<henkou>);
+    connect(ui->mnuMax, &QAction::triggered, this, &MainWindow::OpenDialog<maxhenkou>);
+    connect(ui->mnuVer, &QAction::triggered, this, &MainWindow::OpenDialog<Ver>);
     connect(ui->mnuSave, &QAction::triggered, this, &MainWindow::SaveCommand);
     connect(ui->mnuExit, &QAction::triggered, this, &MainWindow::close);
     connect(ui->mnuSelectdial, &QAction::triggered, this, &MainWindow::DialCommand);
@@ -92,6 +117,9 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
     connect(ui->mnuUsedial, &QAction::triggered, this, &MainWindow::mnuUsedial_Click);
     connect(ui->mnuMhelp, &QAction::triggered, this, [this] { help_.ShowHelpTopic(this, mainHelpTopic); });
     connect(ui->mnuHelp, &QAction::triggered, this, [this] { help_.ShowHelpContents(this); });
+    // F1 asks for this window's help, as in the other programs of the desktop.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, ui->mnuMhelp,
+            &QAction::trigger);
 }
 
 MainWindow::~MainWindow() = default;
@@ -143,13 +171,7 @@ void MainWindow::MarkDirty() {
 }
 
 void MainWindow::RefillMainList() {
-    ui->List1->clear();
-    QStringList names;
-    names.reserve(std::max<int>(book_.Count(), 0));
-    for (int i = 1; i <= book_.Count(); ++i) {
-        names << Shown(book_.Names(i));
-    }
-    ui->List1->addItems(names);
+    ListNames(*ui->List1, book_);
 }
 
 void MainWindow::ClearNumberDisplay() {
@@ -162,8 +184,7 @@ void MainWindow::ClearNumberDisplay() {
 void MainWindow::RefreshMainState() {
     const int count = book_.Count();
     const int capacity = book_.Capacity();
-    ui->Label9->setText(QStringLiteral("登録数：") + NumberText::SignedForm(count) + u'/' +
-                        NumberText::SignedForm(capacity));
+    ui->Label9->setText(statusText(count, capacity));
     ui->Label9->adjustSize();
     const bool room = count < capacity;
     ui->Image1->setVisible(room);
@@ -255,7 +276,8 @@ void MainWindow::DialCommand() {
                  DialerProgramPath());
 }
 
-template <class Dialog> void MainWindow::OpenDialog(QLabel* fromImage) {
+template <class Dialog> void MainWindow::OpenDialog() {
+    QLabel* const fromImage = std::exchange(clickedImage_, nullptr);
     if (fromImage) {
         fromImage->setCursor(Qt::ArrowCursor);
     }
@@ -271,31 +293,27 @@ template <class Dialog> void MainWindow::OpenDialog(QLabel* fromImage) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        auto* image = qobject_cast<QLabel*>(watched);
-        if (image == ui->Image1) {
-            OpenDialog<touroku>(image);
-        } else if (image == ui->Image3) {
-            OpenDialog<Del>(image);
-        } else if (image == ui->Image2) {
-            OpenDialog<henkou>(image);
-        } else if (image == ui->Image4) {
-            OpenDialog<maxhenkou>(image);
-        } else if (image == ui->Image5) {
-            SaveCommand();
-        } else if (image == ui->Image7) {
-            close();
-        } else if (image == ui->Image8) {
-            help_.ShowHelpTopic(this, mainHelpTopic);
-        } else if (image == ui->Image14) {
-            DialCommand();
-        } else {
-            return QMainWindow::eventFilter(watched, event);
-        }
+    const auto command = std::find_if(imageActions_.begin(), imageActions_.end(),
+                                      [watched](const auto& pair) { return pair.first == watched; });
+    const bool left =
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    if (command == imageActions_.end() || !left) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    auto [image, action] = *command;
+    if (event->type() == QEvent::MouseButtonPress) {
+        pressedImage_ = image;
         return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    // A click counts only when the button comes up over the image it went down on.
+    const bool over = image->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (std::exchange(pressedImage_, nullptr) == image && over) {
+        clickedImage_ = image;
+        action->trigger();
+        clickedImage_ = nullptr;
+    }
+    return true;
 }
 
 bool MainWindow::Unload(bool mayAsk) {

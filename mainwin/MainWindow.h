@@ -5,8 +5,11 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class Desktop;
+class QAction;
 class QLabel;
 
 namespace Ui {
@@ -59,9 +62,9 @@ private:
     // save were not.
     bool Unload(bool mayAsk);
     void DialCommand();
-    // Opens a dialog modally to this window, the image it was opened from (if any) showing the
+    // Opens a dialog modally to this window; the image it was opened from, if any, shows the
     // normal pointer meanwhile.
-    template <class Dialog> void OpenDialog(QLabel* fromImage);
+    template <class Dialog> void OpenDialog();
 
     std::unique_ptr<Ui::MainWindow> ui;
     PhoneBook& book_;
@@ -70,4 +73,9 @@ private:
     Desktop& desktop_;
     QString folder_;
     QByteArray bookOnDisk_; // digest of the book file as last read or written here
+    // Each command image and the menu item it stands for.
+    std::vector<std::pair<QLabel*, QAction*>> imageActions_;
+    QLabel* pressedImage_ = nullptr;
+    // The image whose click is running its command.
+    QLabel* clickedImage_ = nullptr;
 };

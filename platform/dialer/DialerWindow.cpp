@@ -69,7 +69,8 @@ DialerWindow::DialerWindow(const QString& reportPath, bool handOff, QWidget* par
     // Alt+N (the label's access key) and Alt+Shift+N are different chords to Qt; the name field
     // answers only to the one with Shift.
     auto* toName = new QShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_N), this);
-    connect(toName, &QShortcut::activated, name_, [this] { name_->setFocus(Qt::ShortcutFocusReason); });
+    connect(toName, &QShortcut::activated, name_, [this] { TakeField(name_); });
+    numberLabel->installEventFilter(this);
 
     connect(dial_, &QPushButton::clicked, this, &DialerWindow::Dial_Click);
     connect(number_, &QLineEdit::textChanged, this, &DialerWindow::WriteReport);
@@ -78,6 +79,23 @@ DialerWindow::DialerWindow(const QString& reportPath, bool handOff, QWidget* par
 }
 
 DialerWindow::~DialerWindow() = default;
+
+// An access key to a text field selects its whole text, also when the field has the focus
+// already: the number typed next replaces the old one instead of joining it.
+void DialerWindow::TakeField(QLineEdit* field) {
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
+}
+
+bool DialerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The number's label answers Alt+N in its place.
+    if (auto* label = qobject_cast<QLabel*>(watched);
+        label && label->buddy() == number_ && event->type() == QEvent::Shortcut) {
+        TakeField(number_);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void DialerWindow::Dial_Click() {
     const QString number = number_->text().trimmed();

@@ -26,7 +26,11 @@ public:
     // "call=<number>\t<name>" per call, in the order they were made.
     QString ReportText() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void TakeField(QLineEdit* field);
     void Dial_Click();
     void Name_Change();
     void WriteReport() const;

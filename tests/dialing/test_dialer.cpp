@@ -17,6 +17,7 @@ private slots:
     void cleanup();
     void titleAndAccessKeys();
     void altDDialsAtOnce();
+    void accessKeySelectsFocusedField();
     void nameBelongsToTheCallJustStarted();
     void emptyNumberDialsNothing();
 
@@ -71,6 +72,25 @@ void TestDialer::altDDialsAtOnce() {
     Type(QStringLiteral("0312345678"));
     QTest::keyClick(window.get(), Qt::Key_D, Qt::AltModifier);
     QCOMPARE(Report().calls, QStringList{QStringLiteral("0312345678\t")});
+}
+
+// A stray click left the focus in the number field: Alt+N still selects the old number, so the
+// new one replaces it rather than joining it. The same for the name.
+void TestDialer::accessKeySelectsFocusedField() {
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+    Type(u"03-0000-1000"_qs);
+    QTest::mouseClick(Number(), Qt::LeftButton, {}, QPoint(5, Number()->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), Number());
+    QVERIFY(!Number()->hasSelectedText());
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+    Type(u"03-0001-1001"_qs);
+    QCOMPARE(Number()->text(), u"03-0001-1001"_qs);
+
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier);
+    Type(u"山田"_qs);
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier | Qt::ShiftModifier);
+    Type(u"佐藤"_qs);
+    QCOMPARE(Name()->text(), u"佐藤"_qs);
 }
 
 void TestDialer::nameBelongsToTheCallJustStarted() {

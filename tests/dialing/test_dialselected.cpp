@@ -1,6 +1,7 @@
 #include "FakeDesktop.h"
 #include "dialing/DialSelected.h"
 #include "platform/MessageBox.h"
+#include "tests/support/RealBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +38,7 @@ class TestDialSelected : public QObject {
     Q_OBJECT
 private slots:
     void answerNoSendsNothing();
+    void questionWaitsForAnAnswer();
     void dialerRunning_data();
     void dialerRunning();
     void dialerStartedWhenNotRunning();
@@ -64,6 +66,20 @@ void TestDialSelected::answerNoSendsNothing() {
     QCOMPARE(boxes.calls[0].text, question);
     QCOMPARE(boxes.calls[0].icon, MessageBox::Icon::Question);
     QCOMPARE(boxes.calls[0].buttons, MessageBox::Buttons::YesNo);
+    QCOMPARE(desktop.actions, QStringList());
+}
+
+// Esc and the close box of the real question do not answer it; いいえ then sends nothing.
+void TestDialSelected::questionWaitsForAnAnswer() {
+    RealBoxes boxes{QMessageBox::No};
+    FakeDesktop desktop;
+    desktop.dialerRunning = true;
+    Dial(desktop);
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("ダイヤルの確認"));
+    QVERIFY(!boxes.seen[0].closeButton);
+    QVERIFY(boxes.seen[0].survivedEsc);
+    QVERIFY(boxes.seen[0].survivedClose);
     QCOMPARE(desktop.actions, QStringList());
 }
 

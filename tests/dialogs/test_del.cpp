@@ -4,6 +4,7 @@
 #include "platform/Pointers.h"
 #include "storage/AppFolder.h"
 #include "tests/support/DialogFixture.h"
+#include "tests/support/RealBoxes.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -84,6 +85,7 @@ private slots:
     void deleteTicked_data();
     void deleteTicked();
     void answeringNoKeepsEverything();
+    void questionWaitsForAnAnswer();
     void closing_data();
     void closing();
     void opensAtItsSavedPlace();
@@ -339,6 +341,23 @@ void TestDel::answeringNoKeepsEverything() {
     QCOMPARE(int(f.book.Count()), 3);
     QCOMPARE(f.book.Names(2), u"上田"_qs);
     QVERIFY(!f.dlg->isVisible());
+}
+
+// Esc and the close box of the real question neither answer it nor close the dialog.
+void TestDel::questionWaitsForAnAnswer() {
+    Fixture f;
+    QVERIFY(f.open());
+    f.clickCheckBox(1);
+    RealBoxes boxes{QMessageBox::No};
+    QTest::mouseClick(f.button("Command1"), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    QCOMPARE(boxes.seen[0].title, u"削除の確認"_qs);
+    QVERIFY(!boxes.seen[0].closeButton);
+    QVERIFY(boxes.seen[0].survivedEsc);
+    QVERIFY(boxes.seen[0].survivedClose);
+    QCOMPARE(int(f.book.Count()), 5);
+    QCOMPARE(f.ticked(), QList<int>({1}));
+    QVERIFY(f.dlg->isVisible());
 }
 
 void TestDel::closing_data() {

@@ -3,6 +3,7 @@
 #include "platform/Pointers.h"
 #include "storage/AppFolder.h"
 #include "tests/support/DialogFixture.h"
+#include "tests/support/RealBoxes.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -55,6 +56,8 @@ private slots:
     void pick_data();
     void pick();
     void focusWithoutSelectionLoadsNothing();
+    void pickedEntryStaysSelected_data();
+    void pickedEntryStaysSelected();
     void katakanaReadingIsRed();
     void commitNeedsADifference_data();
     void commitNeedsADifference();
@@ -62,6 +65,7 @@ private slots:
 
     void changedReadingMovesAndStaysSelected();
     void answerNoChangesNothing();
+    void questionWaitsForAnAnswer();
     void onlyEntryOfOneEntryBook();
     void keyboardCommit();
 
@@ -173,9 +177,10 @@ void TestHenkou::pick_data() {
     QTest::addColumn<int>("row");
     QTest::newRow("mouse") << u"mouse"_qs << 2;
     QTest::newRow("mouse on the last") << u"mouse"_qs << 3;
+    QTest::newRow("first Down picks the first") << u"down"_qs << 0;
     QTest::newRow("arrow keys") << u"down"_qs << 1;
     QTest::newRow("end key") << u"end"_qs << 3;
-    QTest::newRow("space on the focused item") << u"space"_qs << 0;
+    QTest::newRow("home key") << u"home"_qs << 0;
 }
 
 // However the selection arrives, the fields load that entry, valid and not yet committable.
@@ -190,9 +195,13 @@ void TestHenkou::pick() {
         clickRow(dlg.get(), row);
     } else {
         l->setFocus(Qt::TabFocusReason);
-        const Qt::Key key = how == u"down" ? Qt::Key_Down : how == u"end" ? Qt::Key_End : Qt::Key_Space;
-        for (int i = 0; i < std::max(row, 1); ++i) {
-            QTest::keyClick(l, key);
+        if (how == u"down") {
+            // Before the first pick there is no current row: the first Down reaches row 0.
+            for (int i = 0; i <= row; ++i) {
+                QTest::keyClick(l, Qt::Key_Down);
+            }
+        } else {
+            QTest::keyClick(l, how == u"end" ? Qt::Key_End : Qt::Key_Home);
         }
     }
     QCOMPARE(l->currentRow(), row);
@@ -213,19 +222,55 @@ void TestHenkou::pick() {
     QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
 }
 
-// The list takes the focus with a current item but nothing selected: nothing is loaded.
+// The list takes the focus with nothing current and nothing selected: nothing is loaded.
 void TestHenkou::focusWithoutSelectionLoadsNothing() {
     Fixture f;
     auto dlg = open(f);
     QVERIFY(dlg);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
     QCOMPARE(focusName(), u"List1"_qs);
+    // No item is current yet, so Space has nothing to select.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(list(dlg.get())->currentRow(), -1);
     QVERIFY(list(dlg.get())->selectedItems().isEmpty());
     for (int n = 1; n <= 3; ++n) {
         QVERIFY(!text(dlg.get(), n)->isEnabled());
         QVERIFY(text(dlg.get(), n)->text().isEmpty());
     }
     QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+}
+
+void TestHenkou::pickedEntryStaysSelected_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click beside the names") << u"empty"_qs;
+    QTest::newRow("Ctrl+click on the picked name") << u"ctrl-click"_qs;
+    QTest::newRow("Ctrl+Space") << u"ctrl-space"_qs;
+}
+
+// Once an entry is picked one stays picked: the fields never stay editable with nothing to
+// commit them to.
+void TestHenkou::pickedEntryStaysSelected() {
+    QFETCH(QString, how);
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    QListWidget* l = list(dlg.get());
+    clickRow(dlg.get(), 1);
+    text(dlg.get(), 3)->setText(u"03-9999"_qs);
+    if (how == u"empty") {
+        const QRect last = l->visualItemRect(l->item(l->count() - 1));
+        QVERIFY(l->viewport()->rect().bottom() > last.bottom() + 4);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 4));
+    } else if (how == u"ctrl-click") {
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          l->visualItemRect(l->item(1)).center());
+    } else {
+        QTest::keyClick(l, Qt::Key_Space, Qt::ControlModifier);
+    }
+    QCOMPARE(l->currentRow(), 1);
+    QVERIFY(l->item(1)->isSelected());
+    QCOMPARE(text(dlg.get(), 3)->text(), u"03-9999"_qs);
+    QVERIFY(child(dlg.get(), "Command1")->isEnabled());
 }
 
 void TestHenkou::katakanaReadingIsRed() {
@@ -369,6 +414,26 @@ void TestHenkou::answerNoChangesNothing() {
     QCOMPARE(text(dlg.get(), 2)->text(), u"んかとう"_qs);
     QCOMPARE(text(dlg.get(), 3)->text(), u"03-2222"_qs);
     QVERIFY(child(dlg.get(), "Command1")->isEnabled());
+}
+
+// Esc and the close box of the real question neither answer it nor close the dialog; はい then
+// stores the change.
+void TestHenkou::questionWaitsForAnAnswer() {
+    Fixture f;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    clickRow(dlg.get(), 1);
+    text(dlg.get(), 3)->setText(u"03-9999"_qs);
+    RealBoxes boxes{QMessageBox::Yes};
+    QTest::mouseClick(child(dlg.get(), "Command1"), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    QCOMPARE(boxes.seen[0].title, u"変更の確認"_qs);
+    QVERIFY(!boxes.seen[0].closeButton);
+    QVERIFY(boxes.seen[0].survivedEsc);
+    QVERIFY(boxes.seen[0].survivedClose);
+    QCOMPARE(f.book.Numbers(2), u"03-9999"_qs);
+    QCOMPARE(f.main.dirty, 1);
+    QVERIFY(dlg->isVisible());
 }
 
 void TestHenkou::onlyEntryOfOneEntryBook() {

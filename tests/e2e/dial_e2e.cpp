@@ -125,6 +125,10 @@ void TestDialE2E::keystrokesArrive() {
     QVERIFY(desktop->ActivateWindow(DialerWindowTitle()));
     QVERIFY(desktop->WindowIsActive(DialerWindowTitle()));
     QVERIFY(!desktop->WindowIsActive(mainTitle));
+    // A number typed before leaves the focus in the number field; Alt+N selects it all the
+    // same, and the number typed next replaces it.
+    QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
+    QVERIFY(desktop->SendText(QStringLiteral("03-0000-1000")));
     QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
     QVERIFY(desktop->SendText(number));
     QVERIFY(desktop->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_D)));

@@ -47,7 +47,7 @@ cmp "$dir/pelnova210.dat" "$saved" || fail "overwritten on closing"
 # Closing again, without saving; then the first program, which has nothing to ask.
 press "$main2" ctrl+q
 box=$(wait_window_of $second "保存の確認") || fail "no closing question"
-press "$box" Escape
+press "$box" alt+n
 wait_exit $second || fail "second did not end"
 press "$main1" ctrl+q
 wait_exit $first || fail "first did not end"

@@ -3,10 +3,13 @@
 #include "mainwin/MainWindow.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
+#include "platform/Pointers.h"
 #include "storage/Cp932.h"
 #include "storage/Settings.h"
 #include "tests/support/HostilePaths.h"
+#include "tests/support/DialogFixture.h"
 #include "tests/support/NoDesktop.h"
+#include "tests/support/RealBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -122,12 +126,18 @@ private slots:
     void placeOffEveryScreenComesBack();
     void listClickAndDialMode();
     void longTextsShownCutAndKeptWhole();
+    void listClicks();
+    void imageRunsItsMenuItem_data();
+    void imageRunsItsMenuItem();
+    void numberDisplayPointer();
+    void f1ShowsMainHelp();
     void dialModeFromSettings();
     void saveCommand();
     void saveFailureKeepsChanges();
     void closingAsksToSave_data();
     void closingAsksToSave();
     void closingWhenSaveFailsStaysOpen();
+    void closingQuestionWaitsForAnAnswer();
     void closingWithoutChangesAsksNothing();
     void commandsReachTheirTargets_data();
     void commandsReachTheirTargets();
@@ -345,6 +355,138 @@ void TestMainWindow::longTextsShownCutAndKeptWhole() {
     QCOMPARE(read(p.path("pelnova210.dat")), bytes);
 }
 
+// The first Down picks the first name; a click on the highlighted name shows its number again
+// after the display was cleared; nothing takes the selection away once there is one.
+void TestMainWindow::listClicks() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(10, 3)));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    QListWidget* l = p.list();
+    auto* number = p.child<QLabel>("Label11");
+    const auto click = [l](int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, modifiers, l->visualItemRect(l->item(row)).center());
+    };
+
+    l->setFocus(Qt::TabFocusReason);
+    QCOMPARE(l->currentRow(), -1);
+    QTest::keyClick(l, Qt::Key_Down);
+    QCOMPARE(l->currentRow(), 0);
+    QCOMPARE(number->text(), u"03-0000-0001"_qs);
+
+    click(1);
+    QCOMPARE(number->text(), u"03-0000-0002"_qs);
+    p.window->ClearNumberDisplay();
+    QVERIFY(!p.shown("Image14"));
+    click(1);
+    QCOMPARE(number->text(), u"03-0000-0002"_qs);
+    QCOMPARE(number->toolTip(), u"名前： 名0002"_qs);
+    QVERIFY(p.shown("Image14"));
+    QVERIFY(p.enabled("mnuSelectdial"));
+
+    const QRect last = l->visualItemRect(l->item(2));
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 10));
+    click(1, Qt::ControlModifier);
+    QTest::keyClick(l, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(l->item(1)->isSelected());
+    QCOMPARE(number->text(), u"03-0000-0002"_qs);
+    QVERIFY(p.shown("Image14"));
+
+    // Refilled by a dialog's closing: again nothing is current until the user picks.
+    p.window->RefillMainList();
+    l->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(l, Qt::Key_Down);
+    QCOMPARE(l->currentRow(), 0);
+}
+
+void TestMainWindow::imageRunsItsMenuItem_data() {
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("dialog"); // title of the dialog it opens, if any
+    QTest::newRow("register") << u"Image1"_qs << u"mnuTouroku"_qs << u"リストに登録"_qs;
+    QTest::newRow("delete") << u"Image3"_qs << u"mnuDel"_qs << u"リストから削除"_qs;
+    QTest::newRow("change") << u"Image2"_qs << u"mnuHenkou"_qs << u"登録内容の変更"_qs;
+    QTest::newRow("capacity") << u"Image4"_qs << u"mnuMax"_qs << u"最大登録数の変更"_qs;
+    QTest::newRow("save") << u"Image5"_qs << u"mnuSave"_qs << QString();
+    QTest::newRow("exit") << u"Image7"_qs << u"mnuExit"_qs << QString();
+    QTest::newRow("help") << u"Image8"_qs << u"mnuMhelp"_qs << QString();
+    QTest::newRow("dial") << u"Image14"_qs << u"mnuSelectdial"_qs << QString();
+}
+
+// Pressed, dragged off and released, an image does nothing; clicked, it runs its menu item, and
+// shows the normal pointer while the dialog it opened is up.
+void TestMainWindow::imageRunsItsMenuItem() {
+    QFETCH(QString, image);
+    QFETCH(QString, action);
+    QFETCH(QString, dialog);
+    MessageBox::Recorder rec;
+    rec.Answer(MessageBox::Answer::No); // the dial question
+    Program p;
+    QVERIFY(p.start(bookFile(100, 3)));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    p.window->MarkDirty();
+    p.list()->setCurrentRow(0);
+    auto* picture = p.window->findChild<QLabel*>(image);
+    QVERIFY(!picture->isHidden());
+    QSignalSpy triggered(p.window->findChild<QAction*>(action), &QAction::triggered);
+
+    QString opened;
+    Qt::CursorShape pointerMeanwhile = Qt::BitmapCursor;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+                opened = d->windowTitle();
+                pointerMeanwhile = picture->cursor().shape();
+                d->reject();
+            }
+        }
+    });
+    closer.start(5);
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(30, 10));
+    QCOMPARE(triggered.count(), 0);
+    QVERIFY(p.window->isVisible());
+
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(opened, dialog);
+    if (!dialog.isEmpty()) {
+        QCOMPARE(pointerMeanwhile, Qt::ArrowCursor);
+        QVERIFY(sameCursor(picture->cursor(), PointerCursor(Pointer::Click)));
+    }
+}
+
+// The number display keeps the normal pointer inside its frame's Hint.
+void TestMainWindow::numberDisplayPointer() {
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    auto* number = p.child<QLabel>("Label11");
+    QVERIFY(number->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(number->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(sameCursor(p.child<QWidget>("Frame1")->cursor(), PointerCursor(Pointer::Hint)));
+}
+
+void TestMainWindow::f1ShowsMainHelp() {
+    MessageBox::Recorder rec;
+    Program p;
+    write(p.path("PELNOVA210HELP.hlp"),
+          u"<html><body><section id=\"contents\">目次のページ</section>"
+          "<section id=\"topic-10\">メイン画面のページ</section></body></html>"_qs.toUtf8());
+    QVERIFY(p.start(bookFile(100, 2)));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(p.window.get()));
+    p.list()->setFocus();
+    QTest::keyClick(p.list(), Qt::Key_F1);
+    QVERIFY(p.help.Window());
+    QVERIFY(p.help.Window()->isVisible());
+    QCOMPARE(p.help.Window()->findChild<QTextBrowser*>("helpText")->toPlainText().trimmed(),
+             u"メイン画面のページ"_qs);
+}
+
 void TestMainWindow::dialModeFromSettings() {
     MessageBox::Recorder rec;
     Program p;
@@ -436,6 +578,26 @@ void TestMainWindow::closingWhenSaveFailsStaysOpen() {
     QVERIFY(p.window->isVisible());
     QVERIFY(p.window->IsDirty());
     QCOMPARE(read(p.path("OPTION.dat")), options);
+}
+
+// Esc or the close box on the real closing question would end the program without saving.
+void TestMainWindow::closingQuestionWaitsForAnAnswer() {
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    p.book.InsertOrdered(u"山田"_qs, u"やまだ"_qs, u"03-1234-5678"_qs);
+    p.window->MarkDirty();
+    RealBoxes boxes{QMessageBox::Yes, QMessageBox::Ok};
+    QVERIFY(p.window->close());
+    QCOMPARE(boxes.seen.size(), size_t(2));
+    QCOMPARE(boxes.seen[0].text, u"ＰＥＬＮＯＶＡの内容が変更されています保存してから終了しますか"_qs);
+    QVERIFY(!boxes.seen[0].closeButton);
+    QVERIFY(boxes.seen[0].survivedEsc);
+    QVERIFY(boxes.seen[0].survivedClose);
+    QCOMPARE(boxes.seen[1].text, u"内容を更新しました"_qs);
+    QCOMPARE(read(p.path("pelnova210.dat")), QByteArray("PELNOVA210\r\n 100 \r\n 1 \r\n") +
+                                                 Cp932::Encode(u"山田\r\nやまだ\r\n03-1234-5678\r\n"_qs));
 }
 
 void TestMainWindow::closingWithoutChangesAsksNothing() {

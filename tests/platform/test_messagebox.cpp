@@ -1,10 +1,14 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "tests/support/RealBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -14,6 +18,11 @@ private slots:
     void recorderNotesAndAnswers();
     void recordersNest();
     void realYesNoBox();
+    void questionMustBeAnswered_data();
+    void questionMustBeAnswered();
+    void okBoxClosesWithEsc();
+    void buttonsCarryNoPictures();
+    void longLinesAreNotWrapped();
     void fileDialogRecorder();
     void filters();
 };
@@ -62,6 +71,107 @@ void TestMessageBox::realYesNoBox() {
     QCOMPARE(no, u"いいえ(&N)"_qs);
     QVERIFY(yesIsDefault);
     QCOMPARE(text, u"一行目\n二行目"_qs);
+}
+
+void TestMessageBox::questionMustBeAnswered_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("はい") << int(QMessageBox::Yes);
+    QTest::newRow("いいえ") << int(QMessageBox::No);
+}
+
+// Neither Esc nor the window's close answers a question; it has no close box at all.
+void TestMessageBox::questionMustBeAnswered() {
+    QFETCH(int, answer);
+    RealBoxes boxes{QMessageBox::StandardButton(answer)};
+    const auto result = MessageBox::Show(nullptr, u"保存の確認"_qs, u"保存してから終了しますか"_qs,
+                                         MessageBox::Icon::Question, MessageBox::Buttons::YesNo);
+    QCOMPARE(result, answer == QMessageBox::Yes ? MessageBox::Answer::Yes : MessageBox::Answer::No);
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    QVERIFY(boxes.seen[0].question);
+    QVERIFY(!boxes.seen[0].closeButton);
+    QVERIFY(boxes.seen[0].survivedEsc);
+    QVERIFY(boxes.seen[0].survivedClose);
+}
+
+// A box that only informs still goes away with Esc.
+void TestMessageBox::okBoxClosesWithEsc() {
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Escape);
+        closed = !box->isVisible();
+        if (!closed) {
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    QCOMPARE(MessageBox::Inform(nullptr, u"保存の確認"_qs, u"内容を更新しました"_qs), MessageBox::Answer::Ok);
+    QVERIFY(closed);
+}
+
+namespace {
+// A desktop whose dialog buttons carry pictures.
+class PicturedButtons : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        return hint == SH_DialogButtonBox_ButtonsHaveIcons
+                   ? 1
+                   : QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+} // namespace
+
+void TestMessageBox::buttonsCarryNoPictures() {
+    const QString previous = QApplication::style()->name();
+    QApplication::setStyle(new PicturedButtons);
+    int pictures = -1;
+    const auto look = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        pictures = 0;
+        for (QAbstractButton* button : box->buttons()) {
+            pictures += button->icon().isNull() ? 0 : 1;
+        }
+        box->buttons().constFirst()->click();
+    };
+    QTimer::singleShot(0, look);
+    MessageBox::AskYes(nullptr, u"削除の確認"_qs, u"3つの選択項目を削除しますか"_qs);
+    QCOMPARE(pictures, 0);
+    pictures = -1;
+    QTimer::singleShot(0, look);
+    MessageBox::Inform(nullptr, u"保存の確認"_qs, u"内容を更新しました"_qs);
+    QCOMPARE(pictures, 0);
+    QApplication::setStyle(previous);
+}
+
+// Each line of the text stays whole on one line: the box is as wide as its longest line.
+void TestMessageBox::longLinesAreNotWrapped() {
+    const QString name = u"株式会社ペルノバ東京本社営業部第二課"_qs;
+    const QStringList lines{u"名前： "_qs + name + u" >> "_qs + name + u"様"_qs,
+                            u"ふりがな： かぶしきがいしゃぺるのば >> かぶしきがいしゃぺるのばさま"_qs,
+                            u"電話番号： 03-1234-5678 >> 090-1234-5678"_qs, u"に変更してよろしいですか"_qs};
+    int labelWidth = 0, labelHeight = 0, lineWidth = 0, lineHeight = 0;
+    bool onScreen = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        labelWidth = label->contentsRect().width();
+        labelHeight = label->height();
+        for (const QString& line : lines) {
+            lineWidth = std::max(lineWidth, label->fontMetrics().horizontalAdvance(line));
+        }
+        lineHeight = label->fontMetrics().lineSpacing();
+        onScreen = box->screen()->availableGeometry().contains(box->frameGeometry());
+        box->button(QMessageBox::No)->click();
+    });
+    MessageBox::AskYes(nullptr, u"変更の確認"_qs, lines.join(u"\r\n"_qs));
+    QVERIFY2(labelWidth >= lineWidth, qPrintable(QStringLiteral("%1 < %2").arg(labelWidth).arg(lineWidth)));
+    // Four lines, not more.
+    QVERIFY2(labelHeight < 5 * lineHeight, qPrintable(QString::number(labelHeight)));
+    QVERIFY(onScreen);
 }
 
 void TestMessageBox::fileDialogRecorder() {
