@@ -13,6 +13,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pictures.h"
+#include "platform/PlainToolTip.h"
 #include "platform/Pointers.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
     }
     SetPointer(ui->List1, Pointer::Select);
     ui->Label11->unsetCursor();
+    KeepToolTipPlain(ui->Label11); // it carries the selected name
     for (QLabel* caption :
          {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label7, ui->Label8}) {
         caption->adjustSize();

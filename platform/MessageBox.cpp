@@ -10,17 +10,25 @@ Recorder* recorder = nullptr;
 
 QMessageBox::Icon qtIcon(Icon icon) {
     switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Critical: return QMessageBox::Critical;
-    case Icon::None: break;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 } // namespace
 
-Recorder::Recorder() : previous_(recorder) { recorder = this; }
-Recorder::~Recorder() { recorder = previous_; }
+Recorder::Recorder() : previous_(recorder) {
+    recorder = this;
+}
+Recorder::~Recorder() {
+    recorder = previous_;
+}
 
 Answer Show(QWidget* parent, const QString& title, const QString& text, Icon icon, Buttons buttons) {
     if (recorder) {
@@ -36,7 +44,10 @@ Answer Show(QWidget* parent, const QString& title, const QString& text, Icon ico
         return next;
     }
 
-    QMessageBox box(qtIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QMessageBox::NoButton, parent);
+    QMessageBox box(qtIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                    QMessageBox::NoButton, parent);
+    // The texts carry names and numbers: never let Qt take them for markup.
+    box.setTextFormat(Qt::PlainText);
     if (buttons == Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
