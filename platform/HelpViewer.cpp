@@ -1,5 +1,6 @@
 #include "platform/HelpViewer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -7,7 +8,6 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -23,31 +23,39 @@ QString topicId(int topic) {
     return QStringLiteral("topic-%1").arg(topic);
 }
 
-struct HelpDocument {
-    QString style; // the document's <style> block, given to every page
-    QHash<QString, QString> sections;
+// The first occurrence of a text at or after a position, for positions that never go back: a
+// search resumes where the last one stopped, so all of them together read the text once.
+class Finder {
+public:
+    Finder(const QString& text, QString needle) : text_(text), needle_(std::move(needle)) {}
+
+    qsizetype From(qsizetype from) {
+        if (found_ == notSearched || (found_ >= 0 && found_ < from)) {
+            found_ = text_.indexOf(needle_, from, Qt::CaseInsensitive);
+        }
+        return found_;
+    }
+
+private:
+    static constexpr qsizetype notSearched = -2;
+    const QString& text_;
+    const QString needle_;
+    qsizetype found_ = notSearched; // -1: none after the last position asked
 };
+
+qsizetype skipSpaces(const QString& text, qsizetype at) {
+    while (at < text.size() && text.at(at).isSpace()) {
+        ++at;
+    }
+    return at;
+}
 
 std::optional<HelpDocument> readHelpFile(const QString& path) {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QString text = QString::fromUtf8(file.readAll());
-    const auto options =
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
-    HelpDocument doc;
-    static const QRegularExpression style(QStringLiteral("<style[^>]*>.*?</style>"), options);
-    if (const auto m = style.match(text); m.hasMatch()) {
-        doc.style = m.captured(0);
-    }
-    static const QRegularExpression section(
-        QStringLiteral("<section\\s+id\\s*=\\s*\"([^\"]*)\"[^>]*>(.*?)</section>"), options);
-    for (auto it = section.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        doc.sections.insert(m.captured(1), m.captured(2));
-    }
-    return doc;
+    return ParseHelpDocument(QString::fromUtf8(file.readAll()));
 }
 
 QString page(const QString& style, const QString& body) {
@@ -84,6 +92,88 @@ QString pageFor(const QString& path, const QString& id) {
 
 } // namespace
 
+// <section id="..." ...> ... </section>, sections not nested; a section that is never closed ends
+// the search, as no later one can be closed either.
+HelpDocument ParseHelpDocument(const QString& html) {
+    HelpDocument doc;
+    const QString styleOpen = QStringLiteral("<style");
+    const QString styleClose = QStringLiteral("</style>");
+    if (const qsizetype open = html.indexOf(styleOpen, 0, Qt::CaseInsensitive); open >= 0) {
+        const qsizetype tagEnd = html.indexOf(u'>', open + styleOpen.size());
+        const qsizetype close = tagEnd < 0 ? -1 : html.indexOf(styleClose, tagEnd + 1, Qt::CaseInsensitive);
+        if (close >= 0) {
+            doc.style = html.mid(open, close + styleClose.size() - open);
+        }
+    }
+
+    const QString sectionOpen = QStringLiteral("<section");
+    const QString sectionClose = QStringLiteral("</section>");
+    const QString idName = QStringLiteral("id");
+    Finder opens(html, sectionOpen);
+    Finder quotes(html, QStringLiteral("\""));
+    Finder tagEnds(html, QStringLiteral(">"));
+    Finder closes(html, sectionClose);
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = opens.From(at);
+        if (open < 0) {
+            break;
+        }
+        at = open + sectionOpen.size();
+        // Whitespace, id, "=", the quoted value: anything else is not a section of ours.
+        qsizetype p = skipSpaces(html, at);
+        if (p == at || html.mid(p, idName.size()).compare(idName, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        p = skipSpaces(html, p + idName.size());
+        if (p >= html.size() || html.at(p) != u'=') {
+            continue;
+        }
+        p = skipSpaces(html, p + 1);
+        if (p >= html.size() || html.at(p) != u'"') {
+            continue;
+        }
+        const qsizetype valueEnd = quotes.From(p + 1);
+        const qsizetype tagEnd = valueEnd < 0 ? -1 : tagEnds.From(valueEnd + 1);
+        const qsizetype close = tagEnd < 0 ? -1 : closes.From(tagEnd + 1);
+        if (close < 0) {
+            break;
+        }
+        doc.sections.insert(html.mid(p + 1, valueEnd - p - 1), html.mid(tagEnd + 1, close - tagEnd - 1));
+        at = close + sectionClose.size();
+    }
+    return doc;
+}
+
+// Pictures and style sheets of a page, from files in the help file's folder only: a page names
+// nothing else on the computer, and nothing that is not a file.
+class HelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    void SetFolder(const QString& folder) { folder_ = QFileInfo(folder).canonicalFilePath(); }
+
+    QVariant loadResource(int /*type*/, const QUrl& name) override {
+        if (folder_.isEmpty() || !(name.isRelative() || name.isLocalFile()) || name.hasQuery()) {
+            return {};
+        }
+        const QString path = name.isLocalFile() ? name.toLocalFile() : name.path(QUrl::FullyDecoded);
+        const QFileInfo info(QDir(folder_).filePath(path));
+        const QString real = info.canonicalFilePath(); // links followed
+        if (real.isEmpty() || !real.startsWith(folder_ + u'/') || !QFileInfo(real).isFile()) {
+            return {};
+        }
+        QFile file(real);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return file.readAll();
+    }
+
+private:
+    QString folder_;
+};
+
 // The viewer's window: the text, and buttons for the contents page and for closing.
 class HelpWindow : public QWidget {
 public:
@@ -93,7 +183,7 @@ public:
         // The program ends with its main window, even while help is still open.
         setAttribute(Qt::WA_QuitOnClose, false);
 
-        text_ = new QTextBrowser(this);
+        text_ = new HelpBrowser(this);
         text_->setObjectName(QStringLiteral("helpText"));
         text_->setOpenLinks(false);
         auto* contents = new QPushButton(QStringLiteral("目次(&C)"), this);
@@ -119,7 +209,9 @@ public:
         connect(escape, &QShortcut::activated, this, &QWidget::close);
     }
 
-    void Present(QWidget* asking, const QString& html) {
+    // folder: where the page's pictures may come from.
+    void Present(QWidget* asking, const QString& html, const QString& folder) {
+        text_->SetFolder(folder);
         text_->setHtml(html);
         if (!isVisible()) {
             if (!placed_) {
@@ -165,7 +257,7 @@ private:
     }
 
     HelpViewer& viewer_;
-    QTextBrowser* text_ = nullptr;
+    HelpBrowser* text_ = nullptr;
     bool placed_ = false;
 };
 
@@ -195,5 +287,5 @@ void HelpViewer::show(QWidget* window, const QString& section) {
         window_ = std::make_unique<HelpWindow>(*this);
     }
     // Read afresh each time: the file may have been replaced while the program runs.
-    window_->Present(window, pageFor(file_, section));
+    window_->Present(window, pageFor(file_, section), QFileInfo(file_).absolutePath());
 }
