@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QImage>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
@@ -68,6 +70,62 @@ QString notice(const QString& heading, const QString& text) {
                                text.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
+// Qt's rich text spends time on each element that grows with how deep it lies, and far faster
+// than that with tables inside tables; a page nested deeper than any real help page is refused.
+constexpr int deepestElements = 64;
+constexpr int deepestTables = 3;
+
+// Whether a page's elements nest no deeper than the above, in one pass over its text. Elements
+// with no content (img, br) and those the next of their kind ends (p, li, td) do not nest.
+bool nestsShallowly(const QString& html) {
+    static const QSet<QString> notNesting = {
+        QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),    QStringLiteral("col"),
+        QStringLiteral("embed"), QStringLiteral("hr"),    QStringLiteral("img"),   QStringLiteral("input"),
+        QStringLiteral("link"),  QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
+        QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("p"),     QStringLiteral("li"),
+        QStringLiteral("dt"),    QStringLiteral("dd"),    QStringLiteral("tr"),    QStringLiteral("td"),
+        QStringLiteral("th"),    QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("tfoot"),
+        QStringLiteral("option")};
+    const QString table = QStringLiteral("table");
+    int elements = 0;
+    int tables = 0;
+    qsizetype at = 0;
+    while ((at = html.indexOf(u'<', at)) >= 0) {
+        if (html.mid(at, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), at + 4);
+            if (end < 0) {
+                break;
+            }
+            at = end + 3;
+            continue;
+        }
+        const bool closing = at + 1 < html.size() && html.at(at + 1) == u'/';
+        qsizetype nameEnd = at + (closing ? 2 : 1);
+        while (nameEnd < html.size() && html.at(nameEnd).isLetterOrNumber()) {
+            ++nameEnd;
+        }
+        const QString name = html.mid(at + (closing ? 2 : 1), nameEnd - at - (closing ? 2 : 1)).toLower();
+        const qsizetype tagEnd = html.indexOf(u'>', nameEnd);
+        if (tagEnd < 0) {
+            break;
+        }
+        at = tagEnd + 1;
+        if (name.isEmpty() || !name.at(0).isLetter() || notNesting.contains(name) ||
+            (!closing && html.at(tagEnd - 1) == u'/')) {
+            continue;
+        }
+        const int step = closing ? -1 : 1;
+        elements = std::max(0, elements + step);
+        if (name == table) {
+            tables = std::max(0, tables + step);
+        }
+        if (elements > deepestElements || tables > deepestTables) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString pageFor(const QString& path, const QString& id) {
     const QString name = QFileInfo(path).fileName();
     const auto doc = readHelpFile(path);
@@ -79,6 +137,12 @@ QString pageFor(const QString& path, const QString& id) {
                 .arg(path.isEmpty() ? QStringLiteral("PELNOVA210HELP.hlp") : path));
     }
     if (const auto it = doc->sections.constFind(id); it != doc->sections.constEnd()) {
+        if (!nestsShallowly(*it)) {
+            return notice(
+                QStringLiteral("ページを表示できません"),
+                QStringLiteral("ヘルプファイル「%1」のこのページは入れ子が深すぎるため表示できません。")
+                    .arg(name));
+        }
         return page(doc->style, *it);
     }
     if (id == contentsId) {
@@ -153,21 +217,35 @@ public:
 
     void SetFolder(const QString& folder) { folder_ = QFileInfo(folder).canonicalFilePath(); }
 
-    QVariant loadResource(int /*type*/, const QUrl& name) override {
+    // A refused picture is a blank one: given none, Qt would read the file by its name itself,
+    // wherever it is.
+    QVariant loadResource(int type, const QUrl& name) override {
+        QVariant refused;
+        if (type == QTextDocument::ImageResource) {
+            QImage blank(1, 1, QImage::Format_ARGB32);
+            blank.fill(Qt::transparent);
+            refused = blank;
+        } else {
+            refused = QByteArray();
+        }
         if (folder_.isEmpty() || !(name.isRelative() || name.isLocalFile()) || name.hasQuery()) {
-            return {};
+            return refused;
         }
         const QString path = name.isLocalFile() ? name.toLocalFile() : name.path(QUrl::FullyDecoded);
-        const QFileInfo info(QDir(folder_).filePath(path));
-        const QString real = info.canonicalFilePath(); // links followed
+        const QString real = QFileInfo(QDir(folder_).filePath(path)).canonicalFilePath(); // links followed
         if (real.isEmpty() || !real.startsWith(folder_ + u'/') || !QFileInfo(real).isFile()) {
-            return {};
+            return refused;
         }
         QFile file(real);
         if (!file.open(QIODevice::ReadOnly)) {
-            return {};
+            return refused;
         }
-        return file.readAll();
+        if (type != QTextDocument::ImageResource) {
+            return file.readAll();
+        }
+        // Decoded here: one that does not decode would also send Qt to the file by its name.
+        QImage picture;
+        return picture.load(&file, nullptr) ? QVariant(picture) : refused;
     }
 
 private:
