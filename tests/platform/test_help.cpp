@@ -162,6 +162,9 @@ void TestHelp::missingFileOrTopic_data() {
     QTest::newRow("no file, contents")
         << "absent.hlp" << QByteArray() << 0 << "ヘルプファイルが見つかりません"
         << "absent.hlp";
+    QTest::newRow("no file, a name like markup")
+        << "<b>太字</b><img src=zero>&amp;.hlp" << QByteArray() << 10 << "ヘルプファイルが見つかりません"
+        << "<b>太字</b><img src=zero>&amp;.hlp";
     QTest::newRow("no such topic") << "PELNOVA210HELP.hlp" << QByteArray() << 15 << "トピックが見つかりません"
                                    << "トピック 15 がありません";
     QTest::newRow("no contents")
