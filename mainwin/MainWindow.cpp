@@ -14,6 +14,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/MessageBox.h"
 #include "platform/Pictures.h"
+#include "platform/PlainToolTip.h"
 #include "platform/Pointers.h"
 #include "platform/ShownText.h"
 #include "platform/TextFit.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
     SetPointer(ui->List1, Pointer::Select);
     // Not the frame's Hint pointer.
     ui->Label11->setCursor(Qt::ArrowCursor);
+    KeepToolTipPlain(ui->Label11); // it carries the selected name
     // Captions and status are sized to their texts and must stop short of the list and the frame.
     for (QLabel* caption : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label7}) {
         NarrowToFit(caption, caption->text(), ui->List1->x() - caption->x());

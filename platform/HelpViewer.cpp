@@ -2,14 +2,16 @@
 
 #include "storage/ReadFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QImage>
 #include <QKeySequence>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
@@ -24,31 +26,39 @@ QString topicId(int topic) {
     return QStringLiteral("topic-%1").arg(topic);
 }
 
-struct HelpDocument {
-    QString style; // the document's <style> block, given to every page
-    QHash<QString, QString> sections;
+// The first occurrence of a text at or after a position, for positions that never go back: a
+// search resumes where the last one stopped, so all of them together read the text once.
+class Finder {
+public:
+    Finder(const QString& text, QString needle) : text_(text), needle_(std::move(needle)) {}
+
+    qsizetype From(qsizetype from) {
+        if (found_ == notSearched || (found_ >= 0 && found_ < from)) {
+            found_ = text_.indexOf(needle_, from, Qt::CaseInsensitive);
+        }
+        return found_;
+    }
+
+private:
+    static constexpr qsizetype notSearched = -2;
+    const QString& text_;
+    const QString needle_;
+    qsizetype found_ = notSearched; // -1: none after the last position asked
 };
+
+qsizetype skipSpaces(const QString& text, qsizetype at) {
+    while (at < text.size() && text.at(at).isSpace()) {
+        ++at;
+    }
+    return at;
+}
 
 std::optional<HelpDocument> readHelpFile(const QString& path) {
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes)) {
         return std::nullopt;
     }
-    const QString text = QString::fromUtf8(bytes);
-    const auto options =
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
-    HelpDocument doc;
-    static const QRegularExpression style(QStringLiteral("<style[^>]*>.*?</style>"), options);
-    if (const auto m = style.match(text); m.hasMatch()) {
-        doc.style = m.captured(0);
-    }
-    static const QRegularExpression section(
-        QStringLiteral("<section\\s+id\\s*=\\s*\"([^\"]*)\"[^>]*>(.*?)</section>"), options);
-    for (auto it = section.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        doc.sections.insert(m.captured(1), m.captured(2));
-    }
-    return doc;
+    return ParseHelpDocument(QString::fromUtf8(bytes));
 }
 
 QString page(const QString& style, const QString& body) {
@@ -59,6 +69,62 @@ QString page(const QString& style, const QString& body) {
 QString notice(const QString& heading, const QString& text) {
     return page(QString(), QStringLiteral("<h2>") + heading.toHtmlEscaped() + QStringLiteral("</h2><p>") +
                                text.toHtmlEscaped() + QStringLiteral("</p>"));
+}
+
+// Qt's rich text spends time on each element that grows with how deep it lies, and far faster
+// than that with tables inside tables; a page nested deeper than any real help page is refused.
+constexpr int deepestElements = 64;
+constexpr int deepestTables = 3;
+
+// Whether a page's elements nest no deeper than the above, in one pass over its text. Elements
+// with no content (img, br) and those the next of their kind ends (p, li, td) do not nest.
+bool nestsShallowly(const QString& html) {
+    static const QSet<QString> notNesting = {
+        QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),    QStringLiteral("col"),
+        QStringLiteral("embed"), QStringLiteral("hr"),    QStringLiteral("img"),   QStringLiteral("input"),
+        QStringLiteral("link"),  QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
+        QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("p"),     QStringLiteral("li"),
+        QStringLiteral("dt"),    QStringLiteral("dd"),    QStringLiteral("tr"),    QStringLiteral("td"),
+        QStringLiteral("th"),    QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("tfoot"),
+        QStringLiteral("option")};
+    const QString table = QStringLiteral("table");
+    int elements = 0;
+    int tables = 0;
+    qsizetype at = 0;
+    while ((at = html.indexOf(u'<', at)) >= 0) {
+        if (html.mid(at, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), at + 4);
+            if (end < 0) {
+                break;
+            }
+            at = end + 3;
+            continue;
+        }
+        const bool closing = at + 1 < html.size() && html.at(at + 1) == u'/';
+        qsizetype nameEnd = at + (closing ? 2 : 1);
+        while (nameEnd < html.size() && html.at(nameEnd).isLetterOrNumber()) {
+            ++nameEnd;
+        }
+        const QString name = html.mid(at + (closing ? 2 : 1), nameEnd - at - (closing ? 2 : 1)).toLower();
+        const qsizetype tagEnd = html.indexOf(u'>', nameEnd);
+        if (tagEnd < 0) {
+            break;
+        }
+        at = tagEnd + 1;
+        if (name.isEmpty() || !name.at(0).isLetter() || notNesting.contains(name) ||
+            (!closing && html.at(tagEnd - 1) == u'/')) {
+            continue;
+        }
+        const int step = closing ? -1 : 1;
+        elements = std::max(0, elements + step);
+        if (name == table) {
+            tables = std::max(0, tables + step);
+        }
+        if (elements > deepestElements || tables > deepestTables) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString pageFor(const QString& path, const QString& id) {
@@ -72,6 +138,12 @@ QString pageFor(const QString& path, const QString& id) {
                 .arg(path.isEmpty() ? QStringLiteral("PELNOVA210HELP.hlp") : path));
     }
     if (const auto it = doc->sections.constFind(id); it != doc->sections.constEnd()) {
+        if (!nestsShallowly(*it)) {
+            return notice(
+                QStringLiteral("ページを表示できません"),
+                QStringLiteral("ヘルプファイル「%1」のこのページは入れ子が深すぎるため表示できません。")
+                    .arg(name));
+        }
         return page(doc->style, *it);
     }
     if (id == contentsId) {
@@ -85,6 +157,102 @@ QString pageFor(const QString& path, const QString& id) {
 
 } // namespace
 
+// <section id="..." ...> ... </section>, sections not nested; a section that is never closed ends
+// the search, as no later one can be closed either.
+HelpDocument ParseHelpDocument(const QString& html) {
+    HelpDocument doc;
+    const QString styleOpen = QStringLiteral("<style");
+    const QString styleClose = QStringLiteral("</style>");
+    if (const qsizetype open = html.indexOf(styleOpen, 0, Qt::CaseInsensitive); open >= 0) {
+        const qsizetype tagEnd = html.indexOf(u'>', open + styleOpen.size());
+        const qsizetype close = tagEnd < 0 ? -1 : html.indexOf(styleClose, tagEnd + 1, Qt::CaseInsensitive);
+        if (close >= 0) {
+            doc.style = html.mid(open, close + styleClose.size() - open);
+        }
+    }
+
+    const QString sectionOpen = QStringLiteral("<section");
+    const QString sectionClose = QStringLiteral("</section>");
+    const QString idName = QStringLiteral("id");
+    Finder opens(html, sectionOpen);
+    Finder quotes(html, QStringLiteral("\""));
+    Finder tagEnds(html, QStringLiteral(">"));
+    Finder closes(html, sectionClose);
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype open = opens.From(at);
+        if (open < 0) {
+            break;
+        }
+        at = open + sectionOpen.size();
+        // Whitespace, id, "=", the quoted value: anything else is not a section of ours.
+        qsizetype p = skipSpaces(html, at);
+        if (p == at || html.mid(p, idName.size()).compare(idName, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        p = skipSpaces(html, p + idName.size());
+        if (p >= html.size() || html.at(p) != u'=') {
+            continue;
+        }
+        p = skipSpaces(html, p + 1);
+        if (p >= html.size() || html.at(p) != u'"') {
+            continue;
+        }
+        const qsizetype valueEnd = quotes.From(p + 1);
+        const qsizetype tagEnd = valueEnd < 0 ? -1 : tagEnds.From(valueEnd + 1);
+        const qsizetype close = tagEnd < 0 ? -1 : closes.From(tagEnd + 1);
+        if (close < 0) {
+            break;
+        }
+        doc.sections.insert(html.mid(p + 1, valueEnd - p - 1), html.mid(tagEnd + 1, close - tagEnd - 1));
+        at = close + sectionClose.size();
+    }
+    return doc;
+}
+
+// Pictures and style sheets of a page, from files in the help file's folder only: a page names
+// nothing else on the computer, and nothing that is not a file.
+class HelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+    void SetFolder(const QString& folder) { folder_ = QFileInfo(folder).canonicalFilePath(); }
+
+    // A refused picture is a blank one: given none, Qt would read the file by its name itself,
+    // wherever it is.
+    QVariant loadResource(int type, const QUrl& name) override {
+        QVariant refused;
+        if (type == QTextDocument::ImageResource) {
+            QImage blank(1, 1, QImage::Format_ARGB32);
+            blank.fill(Qt::transparent);
+            refused = blank;
+        } else {
+            refused = QByteArray();
+        }
+        if (folder_.isEmpty() || !(name.isRelative() || name.isLocalFile()) || name.hasQuery()) {
+            return refused;
+        }
+        const QString path = name.isLocalFile() ? name.toLocalFile() : name.path(QUrl::FullyDecoded);
+        const QString real = QFileInfo(QDir(folder_).filePath(path)).canonicalFilePath(); // links followed
+        if (real.isEmpty() || !real.startsWith(folder_ + u'/') || !QFileInfo(real).isFile()) {
+            return refused;
+        }
+        QByteArray bytes;
+        if (!ReadWholeFile(real, bytes)) {
+            return refused;
+        }
+        if (type != QTextDocument::ImageResource) {
+            return bytes;
+        }
+        // Decoded here: one that does not decode would also send Qt to the file by its name.
+        QImage picture;
+        return picture.loadFromData(bytes) ? QVariant(picture) : refused;
+    }
+
+private:
+    QString folder_;
+};
+
 // The viewer's window: the text, and buttons for the contents page and for closing.
 class HelpWindow : public QWidget {
 public:
@@ -94,7 +262,7 @@ public:
         // The program ends with its main window, even while help is still open.
         setAttribute(Qt::WA_QuitOnClose, false);
 
-        text_ = new QTextBrowser(this);
+        text_ = new HelpBrowser(this);
         text_->setObjectName(QStringLiteral("helpText"));
         text_->setOpenLinks(false);
         auto* contents = new QPushButton(QStringLiteral("目次(&C)"), this);
@@ -120,7 +288,9 @@ public:
         connect(escape, &QShortcut::activated, this, &QWidget::close);
     }
 
-    void Present(QWidget* asking, const QString& html) {
+    // folder: where the page's pictures may come from.
+    void Present(QWidget* asking, const QString& html, const QString& folder) {
+        text_->SetFolder(folder);
         text_->setHtml(html);
         if (!isVisible()) {
             if (!placed_) {
@@ -166,7 +336,7 @@ private:
     }
 
     HelpViewer& viewer_;
-    QTextBrowser* text_ = nullptr;
+    HelpBrowser* text_ = nullptr;
     bool placed_ = false;
 };
 
@@ -196,5 +366,5 @@ void HelpViewer::show(QWidget* window, const QString& section) {
         window_ = std::make_unique<HelpWindow>(*this);
     }
     // Read afresh each time: the file may have been replaced while the program runs.
-    window_->Present(window, pageFor(file_, section));
+    window_->Present(window, pageFor(file_, section), QFileInfo(file_).absolutePath());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -12,7 +13,8 @@ class HelpWindow;
 //
 // The help file is one UTF-8 HTML document. Its contents page is <section id="contents"> and
 // topic n is <section id="topic-n">; the viewer shows one section at a time, with the document's
-// <style> block. Links to "#contents" and "#topic-n" move between them.
+// <style> block. Links to "#contents" and "#topic-n" move between them. Pictures come only from
+// files in the help file's own folder.
 class HelpViewer {
 public:
     HelpViewer();
@@ -38,3 +40,12 @@ private:
     QString file_;
     std::unique_ptr<HelpWindow> window_;
 };
+
+// What the viewer takes from a help file's text.
+struct HelpDocument {
+    QString style;                    // the first <style> element, given to every page
+    QHash<QString, QString> sections; // section id -> its content
+};
+
+// One pass over the text, however malformed: the work grows with its length alone.
+HelpDocument ParseHelpDocument(const QString& html);

@@ -149,6 +149,8 @@ Answer Show(QWidget* parent, const QString& title, const QString& text, Icon ico
 
     Box box(qtIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
             buttons == Buttons::YesNo, parent);
+    // The texts carry names and numbers: never let Qt take them for markup.
+    box.setTextFormat(Qt::PlainText);
     if (buttons == Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));

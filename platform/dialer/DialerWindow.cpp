@@ -33,6 +33,11 @@ protected:
 
 } // namespace
 
+QString TelUri(const QString& number) {
+    // Beside the unreserved characters (letters, digits, "-", ".", "_", "~").
+    return QStringLiteral("tel:") + QString::fromLatin1(QUrl::toPercentEncoding(number, "*+()"));
+}
+
 DialerWindow::DialerWindow(const QString& reportPath, bool handOff, QWidget* parent)
     : QWidget(parent), reportPath_(reportPath), handOff_(handOff) {
     setWindowTitle(QStringLiteral("ﾀﾞｲﾔﾗｰ"));
@@ -52,6 +57,7 @@ DialerWindow::DialerWindow(const QString& reportPath, bool handOff, QWidget* par
 
     status_ = new QLabel(QStringLiteral("番号を入力してダイヤルしてください"), this);
     status_->setObjectName(QStringLiteral("status"));
+    status_->setTextFormat(Qt::PlainText); // it shows the number
     calls_ = new QListWidget(this);
     calls_->setObjectName(QStringLiteral("calls"));
 
@@ -109,7 +115,7 @@ void DialerWindow::Dial_Click() {
     name_->clear(); // the new call has no name yet
     bool handedOff = true;
     if (handOff_) {
-        handedOff = QDesktopServices::openUrl(QUrl(QStringLiteral("tel:") + number));
+        handedOff = QDesktopServices::openUrl(QUrl::fromEncoded(TelUri(number).toLatin1(), QUrl::StrictMode));
     }
     status_->setText(handedOff ? QStringLiteral("%1 に発信しました").arg(number)
                                : QStringLiteral("%1 を電話アプリに渡せませんでした").arg(number));

@@ -10,6 +10,11 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+// The tel: URI for a number as typed: digits, letters, "*", "+", the visual separators "-", ".",
+// "(", ")" and the other characters no URI parser reads as syntax ("_", "~") pass as they are;
+// everything else is percent-encoded as UTF-8, "#" (else the start of a fragment) and "%" included.
+QString TelUri(const QString& number);
+
 // Stands in for the phone dialer accessory that this platform lacks. It answers to the same
 // conversation: Alt+N focuses the number, Alt+D dials it, Alt+Shift+N focuses the name of the
 // call just started. Dialling hands "tel:" + number to whatever softphone the desktop has.

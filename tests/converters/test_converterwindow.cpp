@@ -114,6 +114,7 @@ void TestConverterWindow::startState() {
     QCOMPARE(w.label("Label4")->text(), label4);
     for (const char* name : {"Label1", "Label2", "Label3", "Label4"}) {
         QVERIFY2(w.label(name)->wordWrap(), name);
+        QCOMPARE(w.label(name)->textFormat(), Qt::PlainText); // a folder may be named like markup
         QCOMPARE(w.label(name)->alignment() & Qt::AlignVertical_Mask, Qt::AlignTop);
     }
     QCOMPARE(w.button("Command1")->text(), u"参照(&B)..."_qs);
@@ -170,7 +171,7 @@ void TestConverterWindow::browseShowsPathAndEnablesConvert() {
     FileDialog::Recorder dialogs;
     MessageBox::Recorder boxes;
     Window w(*texts);
-    const QString path = u"/ホーム/古い ファイル/pelnova.dat"_qs;
+    const QString path = u"/ホーム/<i>古い ファイル &amp;/pelnova.dat"_qs;
     dialogs.Answer(path);
     w.click("Command1");
     QCOMPARE(dialogs.calls.size(), size_t(1));

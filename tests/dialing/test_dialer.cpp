@@ -2,11 +2,23 @@
 #include "platform/dialer/DialerWindow.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+// Takes the place of the desktop's softphone: notes each URL handed to it.
+class TelHandler : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 // The stand-in dialer's side of the conversation, driven with Qt's own key events. The real
 // keystrokes through X11 are the end-to-end test's part.
@@ -20,6 +32,8 @@ private slots:
     void accessKeySelectsFocusedField();
     void nameBelongsToTheCallJustStarted();
     void emptyNumberDialsNothing();
+    void telUri_data();
+    void telUri();
 
 private:
     // Character by character with its text, as typed (keyClicks knows only Latin-1).
@@ -120,6 +134,55 @@ void TestDialer::emptyNumberDialsNothing() {
     const DialerReport report = Report();
     QCOMPARE(report.calls, QStringList());
     QCOMPARE(report.name, u"山田"_qs);
+}
+
+void TestDialer::telUri_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("uri");
+    QTest::newRow("hyphens") << "03-1234-5678"
+                             << "tel:03-1234-5678";
+    QTest::newRow("other visual separators") << "(03)1234.5678"
+                                             << "tel:(03)1234.5678";
+    QTest::newRow("star and hash") << "*31#0312345678"
+                                   << "tel:*31%230312345678";
+    QTest::newRow("global, with spaces") << "+81 3 1234 5678"
+                                         << "tel:+81%203%201234%205678";
+    QTest::newRow("a percent sign") << "%41"
+                                    << "tel:%2541";
+    QTest::newRow("parameter and query syntax") << "03;ext=1?a&b/c"
+                                                << "tel:03%3Bext%3D1%3Fa%26b%2Fc";
+    QTest::newRow("markup") << "<b>1</b>"
+                            << "tel:%3Cb%3E1%3C%2Fb%3E";
+    QTest::newRow("full-width digits") << "０３"
+                                       << "tel:%EF%BC%90%EF%BC%93";
+}
+
+// The number reaches the softphone as typed: the URI it is handed is exactly the encoded one,
+// decodes back to the number, and has no fragment.
+void TestDialer::telUri() {
+    QFETCH(QString, number);
+    QFETCH(QString, uri);
+    QCOMPARE(TelUri(number), uri);
+
+    TelHandler handler;
+    QDesktopServices::setUrlHandler(QStringLiteral("tel"), &handler, "open");
+    DialerWindow dialer(QString(), true);
+    dialer.show();
+    QApplication::setActiveWindow(&dialer);
+    QVERIFY(QTest::qWaitForWindowActive(&dialer));
+    dialer.findChild<QLineEdit*>(QStringLiteral("number"))->setText(number);
+    QTest::keyClick(&dialer, Qt::Key_D, Qt::AltModifier);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("tel"));
+
+    QCOMPARE(handler.urls.size(), 1);
+    const QUrl& url = handler.urls.constFirst();
+    QCOMPARE(QString::fromLatin1(url.toEncoded()), uri);
+    QCOMPARE(url.scheme(), u"tel"_qs);
+    QCOMPARE(url.path(QUrl::FullyDecoded), number);
+    QVERIFY(!url.hasFragment());
+    const auto* status = dialer.findChild<QLabel*>(QStringLiteral("status"));
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    QCOMPARE(status->text(), number + u" に発信しました"_qs);
 }
 
 QTEST_MAIN(TestDialer)

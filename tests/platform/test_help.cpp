@@ -3,9 +3,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,6 +80,10 @@ private slots:
     void oneWindowReadsTheFileAgain();
     void viewerWindow();
     void usableWhileWindowModalDialogIsOpen();
+    void malformedFileInOnePass_data();
+    void malformedFileInOnePass();
+    void picturesOnlyFromTheFolder_data();
+    void picturesOnlyFromTheFolder();
 
 private:
     QTemporaryDir dir_;
@@ -157,6 +165,9 @@ void TestHelp::missingFileOrTopic_data() {
     QTest::newRow("no file, contents")
         << "absent.hlp" << QByteArray() << 0 << "ヘルプファイルが見つかりません"
         << "absent.hlp";
+    QTest::newRow("no file, a name like markup")
+        << "<b>太字</b><img src=zero>&amp;.hlp" << QByteArray() << 10 << "ヘルプファイルが見つかりません"
+        << "<b>太字</b><img src=zero>&amp;.hlp";
     QTest::newRow("no such topic") << "PELNOVA210HELP.hlp" << QByteArray() << 15 << "トピックが見つかりません"
                                    << "トピック 15 がありません";
     QTest::newRow("no contents")
@@ -304,6 +315,124 @@ void TestHelp::usableWhileWindowModalDialogIsOpen() {
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, close->mapTo(w, close->rect().center()));
     QTRY_VERIFY(!w->isVisible());
     QVERIFY(dialog.isVisible());
+}
+
+// A piece repeated to about 4 MB (or size characters), then an ending.
+QString repeated(const QString& piece, const QString& ending = QString(), qsizetype size = 4'000'000) {
+    return piece.repeated(size / piece.size()) + ending;
+}
+
+void TestHelp::malformedFileInOnePass_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QStringList>("ids"); // the sections found
+    QTest::addColumn<QString>("shown");   // what topic 10 then shows
+    const QString topic10 = QStringLiteral("<section id=\"topic-10\"><h1>見出し</h1></section>");
+    const QString missing = QStringLiteral("トピックが見つかりません");
+    const QString tooDeep = QStringLiteral("ページを表示できません");
+    QTest::newRow("sections never closed")
+        << repeated(QStringLiteral("<section id=\"topic-10\">x")) << QStringList() << missing;
+    QTest::newRow("values never closed")
+        << repeated(QStringLiteral("<section id=\"topic-10")) << QStringList() << missing;
+    QTest::newRow("tags never ended")
+        << repeated(QStringLiteral("<section id=\"a\"")) << QStringList() << missing;
+    QTest::newRow("styles never closed")
+        << repeated(QStringLiteral("<style>x"), topic10) << QStringList{"topic-10"} << "見出し";
+    QTest::newRow("other sections, then one of ours")
+        << repeated(QStringLiteral("<section class=\"x\">"), topic10) << QStringList{"topic-10"} << "見出し";
+    QTest::newRow("many opened, one closed")
+        << repeated(QStringLiteral("<section id=\"topic-10\">"), QStringLiteral("</section>"))
+        << QStringList{"topic-10"} << tooDeep;
+    // Flat, however long (Qt lays out a long page slowly: 200 KB here); nested,
+    // however short, only as deep as a real page.
+    QTest::newRow("long flat page") << QStringLiteral("<section id=\"topic-10\"><h1>長い</h1>") +
+                                           repeated(QStringLiteral("<p><b>太字</b><br><img src=\"x.png\"/>"),
+                                                    QStringLiteral("</section>"), 200'000)
+                                    << QStringList{"topic-10"} << "長い";
+    QTest::newRow("nested as deep as a page may")
+        << QStringLiteral("<section id=\"topic-10\"><h1>深い</h1>") + QStringLiteral("<div>").repeated(61) +
+               QStringLiteral("<table><tr><td>").repeated(3) + QStringLiteral("</section>")
+        << QStringList{"topic-10"} << "深い";
+    QTest::newRow("elements nested deeper")
+        << QStringLiteral("<section id=\"topic-10\"><h1>深い</h1>") + QStringLiteral("<b>").repeated(20000) +
+               QStringLiteral("</section>")
+        << QStringList{"topic-10"} << tooDeep;
+    QTest::newRow("tables nested deeper")
+        << QStringLiteral("<section id=\"topic-10\"><h1>深い</h1>") +
+               QStringLiteral("<table><tr><td>").repeated(4) + QStringLiteral("</section>")
+        << QStringList{"topic-10"} << tooDeep;
+}
+
+// Every search goes on where the last stopped, so that a 4 MB file that an unbounded pattern
+// would scan again from each opening tag is read in one pass. Qt's rich text takes time that
+// grows with the nesting of each element: a page nested deeper than a real one is refused.
+void TestHelp::malformedFileInOnePass() {
+    QFETCH(QString, html);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, shown);
+    QStringList found = ParseHelpDocument(html).sections.keys();
+    found.sort();
+    QCOMPARE(found, ids);
+
+    const QString path = dir_.filePath("malformed.hlp");
+    QVERIFY(writeFile(path, html.toUtf8()));
+    HelpViewer viewer;
+    viewer.SetHelpFile(path);
+    viewer.ShowHelpTopic(nullptr, 10);
+    textOf(viewer)->document()->size(); // laid out
+    QVERIFY(textOf(viewer)->toPlainText().contains(shown));
+}
+
+void TestHelp::picturesOnlyFromTheFolder_data() {
+    QTest::addColumn<QString>("src"); // {in}: the help file's folder, {out}: another one
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("beside the help file") << "pic.png" << true;
+    QTest::newRow("in a subfolder") << "images/pic.png" << true;
+    QTest::newRow("absolute, inside") << "{in}/pic.png" << true;
+    QTest::newRow("file URL, inside") << "file://{in}/pic.png" << true;
+    QTest::newRow("absolute, outside") << "{out}/pic.png" << false;
+    QTest::newRow("file URL, outside") << "file://{out}/pic.png" << false;
+    QTest::newRow("up and out") << "../out/pic.png" << false;
+    QTest::newRow("link to outside") << "link.png" << false;
+    QTest::newRow("a folder") << "images" << false;
+    QTest::newRow("not a picture") << "PELNOVA210HELP.hlp" << false;
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("/dev/zero") << "/dev/zero" << false;
+    QTest::newRow("another scheme") << "qrc:/pic.png" << false;
+}
+
+// The help file's own folder is the program's: a page's pictures come from files there, and from
+// nothing else, the FIFO and /dev/zero (which would hang and fill the memory) unread.
+void TestHelp::picturesOnlyFromTheFolder() {
+    QFETCH(QString, src);
+    QFETCH(bool, loaded);
+    QTemporaryDir root;
+    const QString in = root.filePath("in");
+    const QString out = root.filePath("out");
+    QVERIFY(QDir().mkpath(in + "/images") && QDir().mkpath(out));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (const QString& path : {in + "/pic.png", in + "/images/pic.png", out + "/pic.png"}) {
+        QVERIFY(picture.save(path));
+    }
+    QVERIFY(QFile::link(out + "/pic.png", in + "/link.png"));
+    QVERIFY(::mkfifo(QFile::encodeName(in + "/fifo").constData(), 0600) == 0);
+    src.replace("{in}", in).replace("{out}", out);
+
+    const QString path = in + "/PELNOVA210HELP.hlp";
+    QVERIFY(writeFile(
+        path,
+        QStringLiteral("<section id=\"topic-10\"><h1>絵</h1><img src=\"%1\"></section>").arg(src).toUtf8()));
+    HelpViewer viewer;
+    viewer.SetHelpFile(path);
+    viewer.ShowHelpTopic(nullptr, 10);
+    QTextBrowser* text = textOf(viewer);
+    text->document()->size(); // laid out, pictures fetched
+    const QVariant resource = text->document()->resource(QTextDocument::ImageResource, QUrl(src));
+    const int type = resource.typeId();
+    const QImage shown = type == QMetaType::QPixmap  ? resource.value<QPixmap>().toImage()
+                         : type == QMetaType::QImage ? resource.value<QImage>()
+                                                     : QImage::fromData(resource.toByteArray());
+    QCOMPARE(shown.size() == QSize(4, 4), loaded);
 }
 
 QTEST_MAIN(TestHelp)
