@@ -6,8 +6,8 @@
 #include "platform/Pointers.h"
 #include "storage/Cp932.h"
 #include "storage/Settings.h"
-#include "tests/support/HostilePaths.h"
 #include "tests/support/DialogFixture.h"
+#include "tests/support/HostilePaths.h"
 #include "tests/support/NoDesktop.h"
 #include "tests/support/RealBoxes.h"
 
