@@ -298,7 +298,9 @@ QString Cp932(QByteArrayView bytes) {
 
 QString Conversion(QByteArrayView bytes) {
     const std::optional<QByteArray> to200 = ConvertTo200(bytes);
-    ByteLines inputLines(bytes);
+    // A Ctrl+Z that ends an old file is its end, not a line.
+    const QByteArrayView old = bytes.endsWith('\x1a') ? bytes.chopped(1) : bytes;
+    ByteLines inputLines(old);
     QByteArrayView line;
     QByteArray expected200 = "START\r\n";
     while (inputLines.Next(line)) {
