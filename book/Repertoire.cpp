@@ -11,11 +11,6 @@ struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
-bool isLoneByteChar(char16_t c) {
-    return std::any_of(Cp932LoneBytes.begin(), Cp932LoneBytes.end(),
-                       [c](const auto& pair) { return pair.second == c; });
-}
-
 } // namespace
 
 // A character counts only when its bytes read back as itself: the converter writes nothing, and
@@ -35,7 +30,7 @@ qsizetype FirstCharOutsideCp932(QStringView text) {
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype n =
             text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-        if (n == 1 && isLoneByteChar(text[i].unicode())) {
+        if (n == 1 && Cp932LoneByte(text[i].unicode())) {
             ++i;
             continue;
         }
