@@ -3,6 +3,7 @@
 #include <QStringView>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 // Which characters the book file's code page (Windows code page 932) can hold. Kept beside the
@@ -17,6 +18,16 @@ inline constexpr std::array<std::pair<uint8_t, char16_t>, 5> Cp932LoneBytes{{
     {0xFE, 0xF8F2},
     {0xFF, 0xF8F3},
 }};
+
+// The byte a lone-byte character stands for.
+constexpr std::optional<uint8_t> Cp932LoneByte(char16_t c) {
+    for (const auto& [byte, ch] : Cp932LoneBytes) {
+        if (ch == c) {
+            return byte;
+        }
+    }
+    return std::nullopt;
+}
 
 // Position of the first character code page 932 cannot hold (the first unit of a surrogate pair,
 // or a lone surrogate); -1 when it can hold them all.

@@ -45,7 +45,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         windowHandle()->isExposed()) {
         awaitingFrame_ = false;
         watched->removeEventFilter(this);
-        if (geometry().topLeft() == centredAt_ && frameGeometry().size() != size()) {
+        if (geometry().topLeft() == centredAt_ && OuterFrame(*this).size() != size()) {
             CentreOverParent(*this);
         }
     }

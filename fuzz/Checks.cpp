@@ -1,5 +1,6 @@
 #include "fuzz/Checks.h"
 
+#include "book/EntryRules.h"
 #include "book/PhoneBook.h"
 #include "converters/Conversions.h"
 #include "storage/BookFile.h"
@@ -379,7 +380,7 @@ static QString entryProblem(const CardEntry& e) {
         Cp932::Decode(Cp932::Encode(e.name)) != e.name) {
         return QStringLiteral("the name %1 does not fit the book").arg(quoted(e.name));
     }
-    if (!Kana::IsBookReading(e.reading) || e.reading.size() > 64) {
+    if (!ReadingIsValid(e.reading) || e.reading.size() > 64) {
         return QStringLiteral("the reading %1 does not fit the book").arg(quoted(e.reading));
     }
     if (e.number.isEmpty() || e.number.size() > 32 ||

@@ -60,15 +60,6 @@ void replacementCallback(const void*, UConverterToUnicodeArgs* args, const char*
     }
 }
 
-std::optional<uint8_t> loneByte(char16_t c) {
-    for (const auto& [byte, ch] : Cp932LoneBytes) {
-        if (ch == c) {
-            return byte;
-        }
-    }
-    return std::nullopt;
-}
-
 Converter open() {
     UErrorCode status = U_ZERO_ERROR;
     Converter c(ucnv_open("windows-932", &status));
@@ -225,7 +216,7 @@ bool encodeWith(UConverter* c, QStringView text, QByteArray& out) {
     out.clear();
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const std::optional<uint8_t> byte = loneByte(text[i].unicode())) {
+        if (const std::optional<uint8_t> byte = Cp932LoneByte(text[i].unicode())) {
             if (i > from && !encodeRun(c, text.sliced(from, i - from), out)) {
                 return false;
             }

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +47,18 @@ QPoint ontoNearestScreen(const QRect& frame) {
     return {x, y};
 }
 
+// QWidget::move() of a shown window reckons with the widget's copy of the frame, which may lag
+// behind; the inside is placed from the frame the window system has now.
+void moveFrameTo(QWidget& window, QPoint topLeft) {
+    const QWindow* handle = window.windowHandle();
+    if (handle && handle->handle()) {
+        const QMargins frame = handle->frameMargins();
+        window.setGeometry(QRect(topLeft + QPoint(frame.left(), frame.top()), window.size()));
+    } else {
+        window.move(topLeft);
+    }
+}
+
 int toPixels(double twips) {
     const double px = std::round(twips / TwipsPerPixel);
     return int(std::clamp(px, -1.0e6, 1.0e6));
@@ -53,17 +66,22 @@ int toPixels(double twips) {
 
 } // namespace
 
+QRect OuterFrame(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle && handle->handle() ? handle->frameGeometry() : window.frameGeometry();
+}
+
 void CentreOverParent(QWidget& window) {
     const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
     QRect over;
     if (parent) {
-        over = parent->frameGeometry();
+        over = OuterFrame(*parent);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         over = screen->availableGeometry();
     }
-    QRect frame(QPoint(), window.frameGeometry().size().expandedTo(window.size()));
+    QRect frame(QPoint(), OuterFrame(window).size().expandedTo(window.size()));
     frame.moveCenter(over.center());
-    window.move(ontoNearestScreen(frame));
+    moveFrameTo(window, ontoNearestScreen(frame));
 }
 
 bool PlaceWindow(QWidget& window, const WindowPlaces& places, WindowSlot slot) {

@@ -2,6 +2,7 @@
 
 #include "storage/Settings.h"
 
+class QRect;
 class QWidget;
 
 inline constexpr int TwipsPerPixel = 15;
@@ -10,6 +11,11 @@ inline constexpr int TwipsPerPixel = 15;
 // monitor since unplugged) is brought back: a dialog is centred over its parent, a main window
 // moved onto the nearest screen. Returns false, and moves nothing, when the slot holds no number.
 bool PlaceWindow(QWidget& window, const WindowPlaces& places, WindowSlot slot);
+
+// The window's outer frame as the window system has it now. QWidget::frameGeometry() keeps the
+// frame of the last move or resize, and a window manager that frames a window where it stands
+// sends neither.
+QRect OuterFrame(const QWidget& window);
 
 // Centres a dialog over its parent window (or its screen when it has none).
 void CentreOverParent(QWidget& window);

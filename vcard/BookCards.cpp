@@ -1,5 +1,6 @@
 #include "vcard/BookCards.h"
 
+#include "book/EntryRules.h"
 #include "storage/Cp932.h"
 #include "vcard/Kana.h"
 #include "vcard/PhoneNumber.h"
@@ -39,7 +40,7 @@ std::optional<QString> guess(ReadingDictionary* dictionary, QStringView text) {
         return std::nullopt;
     }
     QString r = Kana::BookReading(*reading);
-    if (!Kana::IsBookReading(r)) {
+    if (!ReadingIsValid(r)) {
         return std::nullopt;
     }
     return r;
@@ -60,13 +61,6 @@ std::pair<QString, QString> splitReading(const QString& name, const QString& rea
         return {reading.left(reading.size() - g->size()), *g};
     }
     return {reading, QString()};
-}
-
-// Code page 932 holds the name exactly: it reads back as it was written. (Cp932::CanEncode is not
-// enough: ICU drops default-ignorable characters such as U+FEFF and the variation selectors
-// without a word.)
-bool keptInBook(const QString& name) {
-    return Cp932::Decode(Cp932::Encode(name)) == name;
 }
 
 bool hasControl(QStringView text) {
@@ -152,7 +146,7 @@ struct Importer {
             note(CardNote::Skipped, name, QStringLiteral("名前がありません"));
             return;
         }
-        if (hasControl(name) || !keptInBook(name)) {
+        if (hasControl(name) || !Cp932::CanEncode(name)) {
             note(CardNote::Skipped, name, QStringLiteral("名前にデーターファイルで使えない文字があります"));
             return;
         }
@@ -172,7 +166,7 @@ struct Importer {
         }
         QString reading = Kana::BookReading(cardReading(card));
         bool guessed = false;
-        if (!Kana::IsBookReading(reading)) {
+        if (!ReadingIsValid(reading)) {
             const std::optional<QString> g = guess(dictionary, name);
             if (!g) {
                 note(CardNote::Skipped, name,

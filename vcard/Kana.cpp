@@ -8,10 +8,6 @@ constexpr char16_t firstKatakana = 0x30A1; // ァ
 constexpr char16_t lastKatakana = 0x30F6;  // ヶ
 constexpr char16_t kanaDistance = 0x60;    // ア - あ
 
-bool isReadingChar(QChar c) {
-    return c == u'ー' || (c >= u'ぁ' && c <= u'ん');
-}
-
 // Full-width katakana, single or with its voiced mark composed, to half-width. Taken from the
 // Unicode compatibility decompositions, so the table cannot disagree with how cards are read.
 QHash<char16_t, QString> buildHalfwidth() {
@@ -50,18 +46,6 @@ QString BookReading(QStringView text) {
         out += c;
     }
     return out;
-}
-
-bool IsBookReading(QStringView text) {
-    if (text.isEmpty()) {
-        return false;
-    }
-    for (const QChar c : text) {
-        if (!isReadingChar(c)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 QString HalfwidthKatakana(QStringView hiragana) {

@@ -10,10 +10,6 @@ namespace Kana {
 // between family and given name) in the book's form: hiragana without spaces.
 QString BookReading(QStringView text);
 
-// True when text is a reading the book's reading field accepts: not empty, every character "ー"
-// or between "ぁ" and "ん".
-bool IsBookReading(QStringView text);
-
 // Hiragana as the half-width katakana of Japanese phones; a voiced kana becomes two characters.
 // A kana with no half-width form (ゎ, ゐ, ゑ) stays full-width katakana.
 QString HalfwidthKatakana(QStringView hiragana);

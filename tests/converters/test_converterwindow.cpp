@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 Q_DECLARE_METATYPE(const ConverterTexts*)
 
@@ -370,11 +371,13 @@ void TestConverterWindow::placement() {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     Window centred(Pelconv200Texts);
     QVERIFY(centred.form.testAttribute(Qt::WA_Moved));
-    // Under a window manager (the end-to-end run) the frame, title bar included, is centred.
+    // Under a window manager (the end-to-end run) the frame, title bar included, is centred. The
+    // frame as the window system has it: the widget's own copy may lag behind.
+    const auto frame = [&] { return centred.form.windowHandle()->frameGeometry(); };
     if (!qEnvironmentVariableIsEmpty("PELNOVA_TEST_WM")) {
-        QTRY_VERIFY(centred.form.frameGeometry().height() > centred.form.height());
+        QTRY_VERIFY(frame().height() > centred.form.height());
     }
-    const auto offset = [&] { return centred.form.frameGeometry().center() - screen.center(); };
+    const auto offset = [&] { return frame().center() - screen.center(); };
     QTRY_VERIFY2(offset().manhattanLength() <= 1,
                  qPrintable(QStringLiteral("off by %1, %2").arg(offset().x()).arg(offset().y())));
 

@@ -276,6 +276,13 @@ void TestEntryFields::unheldCharInTooltip() {
     QCOMPARE(name->toolTip(), u"「\u00E9」(U+00E9) はファイルに保存できない文字です"_qs);
     name->setText(u"山\U0001F600"_qs);
     QCOMPARE(name->toolTip(), u"「\U0001F600」(U+1F600) はファイルに保存できない文字です"_qs);
+    // Invisible, and dropped by the conversion: the code is what the user can go by.
+    name->setText(u"山田"_qs);
+    name->setCursorPosition(1);
+    name->insert(u"\u200B"_qs);
+    QCOMPARE(name->text(), u"山\u200B田"_qs);
+    QCOMPARE(textColour(name), red);
+    QCOMPARE(name->toolTip(), u"「\u200B」(U+200B) はファイルに保存できない文字です"_qs);
     name->setText(u"山田"_qs);
     QCOMPARE(textColour(name), black);
     QCOMPARE(name->toolTip(), normal);

@@ -59,6 +59,7 @@ private slots:
     void threeRegistrationsInReadingOrder();
     void confirmationAndClearedFields();
     void keyboardOnlyRegistration();
+    void invisibleCharacterKeepsNameRed();
     void enterRule_data();
     void enterRule();
     void fullBookRefuses();
@@ -272,6 +273,29 @@ void TestTouroku::keyboardOnlyRegistration() {
     pressEnter();
     QCOMPARE(f.book.Count(), int16_t(2));
     QCOMPARE(entry(f.book, 1), u"阿部/あべ/011"_qs);
+}
+
+// A zero-width space from the input method or a paste is a character the file cannot hold: the
+// name stays red and nothing can be registered, where saving would have dropped it.
+void TestTouroku::invisibleCharacterKeepsNameRed() {
+    Fixture f;
+    MessageBox::Recorder rec;
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    auto* name = child<QLineEdit>(dlg.get(), "Text1");
+    type(u"山\u200B田"_qs);
+    QCOMPARE(name->text(), u"山\u200B田"_qs);
+    QCOMPARE(textColour(name), red);
+    QVERIFY(name->toolTip().contains(u"U+200B"_qs));
+    pressEnter();
+    type(u"やまだ"_qs);
+    pressEnter();
+    type(u"03"_qs);
+    pressEnter();
+    QVERIFY(!child(dlg.get(), "Command1")->isEnabled());
+    QTest::keyClick(dlg.get(), Qt::Key_T, Qt::AltModifier);
+    QCOMPARE(f.book.Count(), int16_t(0));
+    QVERIFY(rec.calls.empty());
 }
 
 void TestTouroku::enterRule_data() {

@@ -52,6 +52,9 @@ private slots:
     void cp932RoundTrip();
     void cp932AllSingleBytes();
     void cp932Unencodable();
+    void cp932Dropped_data();
+    void cp932Dropped();
+    void cp932CanEncodeIsRoundTrip();
     void cp932LoneBytes();
     void untouchedEntryKeepsEveryByte();
     void cp932TableAgreesWithIcu();
@@ -121,6 +124,44 @@ void TestStorage::cp932Unencodable() {
     QVERIFY(!Cp932::CanEncode(u"\u20ac"_qs));
     QVERIFY(!Cp932::CanEncode(u"😀"_qs));
     QVERIFY(Cp932::CanEncode(u"やまだ 03-1234-5678"_qs));
+}
+
+// The converter writes nothing for these, and says nothing; so they are not held.
+void TestStorage::cp932Dropped_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero-width space") << u"山\u200B田"_qs;
+    QTest::newRow("zero-width non-joiner") << u"a\u200Cb"_qs;
+    QTest::newRow("zero-width joiner") << u"a\u200Db"_qs;
+    QTest::newRow("byte order mark") << u"\uFEFF山田"_qs;
+    QTest::newRow("variation selector 1") << u"葛\uFE00"_qs;
+    QTest::newRow("variation selector 16") << u"a\uFE0F"_qs;
+    QTest::newRow("soft hyphen") << u"a\u00ADb"_qs;
+    QTest::newRow("word joiner") << u"a\u2060b"_qs;
+    QTest::newRow("left-to-right mark") << u"a\u200Eb"_qs;
+    QTest::newRow("ideographic variation selector") << u"葛\U000E0100"_qs;
+    QTest::newRow("one-way private use") << u"\uF86F"_qs;
+}
+
+void TestStorage::cp932Dropped() {
+    QFETCH(QString, text);
+    QVERIFY(Cp932::Decode(Cp932::Encode(text)) != text);
+    QVERIFY(!Cp932::CanEncode(text));
+}
+
+// Held means written and read back unchanged, for every character (U+FFFD, which stands for bytes
+// that were no character, aside).
+void TestStorage::cp932CanEncodeIsRoundTrip() {
+    for (char32_t c = 0; c < 0x30000; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFD || (c >= 0x20000 && c < 0x2FFF0)) {
+            continue;
+        }
+        const QString text = QString::fromUcs4(&c, 1);
+        const bool kept = Cp932::Decode(Cp932::Encode(text)) == text;
+        QVERIFY2(Cp932::CanEncode(text) == kept, qPrintable(QString::number(uint(c), 16)));
+    }
+    for (char32_t c = 0xE0000; c < 0xE01F0; ++c) {
+        QVERIFY2(!Cp932::CanEncode(QString::fromUcs4(&c, 1)), qPrintable(QString::number(uint(c), 16)));
+    }
 }
 
 // Windows reads these single bytes as characters of their own and writes them back.

@@ -21,6 +21,10 @@ inline void AddEntryCases() {
     QTest::newRow("name with emoji") << Field::Name << u"山田\U0001F600"_qs << false;
     QTest::newRow("name with wave dash of cp932") << Field::Name << u"a\uFF5Eb"_qs << true;
     QTest::newRow("name with JIS wave dash") << Field::Name << u"a\u301Cb"_qs << false;
+    // Characters that the conversion would drop without a word.
+    QTest::newRow("name with zero-width space") << Field::Name << u"山\u200B田"_qs << false;
+    QTest::newRow("name with variation selector") << Field::Name << u"葛\uFE00"_qs << false;
+    QTest::newRow("name with byte order mark") << Field::Name << u"\uFEFF山田"_qs << false;
     // What the single bytes 0x80, 0xA0 and 0xFD to 0xFF of a loaded book stand for.
     QTest::newRow("name with lone bytes") << Field::Name << u"a\u0080\uF8F0\uF8F1\uF8F2\uF8F3"_qs << true;
 

@@ -1,3 +1,4 @@
+#include "book/EntryRules.h"
 #include "storage/BookFile.h"
 #include "storage/Cp932.h"
 #include "tests/support/TestFiles.h"
@@ -142,7 +143,7 @@ void TestVCard::importFixtures() {
     QVERIFY(AddEntries(book, import.entries));
     QCOMPARE(book.Capacity(), int16_t(100));
     for (int i = 1; i <= book.Count(); ++i) {
-        QVERIFY(Kana::IsBookReading(book.Readings(i)));
+        QVERIFY(ReadingIsValid(book.Readings(i)));
         QCOMPARE(Cp932::Decode(Cp932::Encode(book.Names(i))), book.Names(i));
         QVERIFY(book.Names(i).size() <= 64 && book.Readings(i).size() <= 64 && book.Numbers(i).size() <= 32);
         for (const QChar c : book.Numbers(i)) {
@@ -218,7 +219,7 @@ void TestVCard::readings() {
     QFETCH(bool, valid);
     const QString r = Kana::BookReading(written);
     QCOMPARE(r, reading);
-    QCOMPARE(Kana::IsBookReading(r), valid);
+    QCOMPARE(ReadingIsValid(r), valid);
     if (valid) {
         // The half-width form of Japanese phones reads back the same.
         QCOMPARE(Kana::BookReading(Kana::HalfwidthKatakana(r)), r);
