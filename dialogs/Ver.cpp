@@ -1,16 +1,15 @@
 #include "dialogs/Ver.h"
 
-#include "dialogs/MainOps.h"
 #include "platform/Pictures.h"
 #include "platform/Pointers.h"
 #include "platform/TextFit.h"
-#include "storage/WindowPlacing.h"
 #include "ui_Ver.h"
 
 #include <QKeyEvent>
 #include <QTimer>
 
 namespace {
+constexpr DialogTraits traits{.slot = WindowSlot::Ver, .refillsMainList = false, .helpTopic = 0};
 
 // The counter is kept as text in the first timer's tag.
 const char* const tagProperty = "Tag";
@@ -21,7 +20,7 @@ constexpr QSize iconSize(32, 32);
 } // namespace
 
 Ver::Ver(const DialogContext& ctx, QWidget* parent)
-    : DialogBase(ctx, parent), ui_(std::make_unique<Ui::Ver>()) {
+    : DialogBase(ctx, traits, parent), ui_(std::make_unique<Ui::Ver>()) {
     ui_->setupUi(this);
     PrepareWindow(QSize(181, 116));
     setWindowIcon(PictureIcon(QStringLiteral("blink1")));
@@ -53,7 +52,7 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
     connect(ui_->Command1, &QPushButton::clicked, this, &Ver::Command1_Click);
 
     ui_->Command1->setFocus();
-    PlaceAt(WindowSlot::Ver);
+    PlaceAt();
     timer1_->start();
 }
 
@@ -91,8 +90,7 @@ void Ver::Command1_Click() {
 void Ver::Form_Unload() {
     timer1_->stop();
     timer2_->stop();
-    RememberWindow(*this, ctx_.places, WindowSlot::Ver);
-    ctx_.main.ClearNumberDisplay();
+    DialogBase::Form_Unload();
 }
 
 void Ver::keyPressEvent(QKeyEvent* event) {
