@@ -17,6 +17,7 @@
 #include "platform/Pointers.h"
 #include "platform/ShownText.h"
 #include "platform/TextFit.h"
+#include "storage/AppFolder.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
 #include "storage/SafeFile.h"
@@ -147,7 +148,7 @@ bool MainWindow::Form_Load() {
         return fail();
     }
     RefillMainList();
-    help_.SetHelpFile(folder_ + QStringLiteral("PELNOVA210HELP.hlp"));
+    help_.SetHelpFile(folder_ + HelpFileName);
     const std::optional<bool> dialMode = LoadSettings(places_, folder_);
     if (!dialMode) {
         return fail();

@@ -38,7 +38,7 @@ std::unique_ptr<Desktop> CreateDesktop();
 // "pelnova-dialer" beside the program.
 QString DialerProgramPath();
 
-// The dialer's main window.
+// The title of the dialer's main window; the stand-in dialer wears it too.
 inline QString DialerWindowTitle() {
     return QStringLiteral("ﾀﾞｲﾔﾗｰ");
 }

@@ -1,5 +1,6 @@
 #include "platform/HelpViewer.h"
 
+#include "storage/AppFolder.h"
 #include "storage/ReadFile.h"
 
 #include <QFileInfo>
@@ -69,7 +70,7 @@ QString pageFor(const QString& path, const QString& id) {
             QStringLiteral("ヘルプファイルが見つかりません"),
             QStringLiteral("ヘルプファイル「%1」を開けませんでした。プログラムと同じフォルダーにあるか"
                            "確かめてください。")
-                .arg(path.isEmpty() ? QStringLiteral("PELNOVA210HELP.hlp") : path));
+                .arg(path.isEmpty() ? QString(HelpFileName) : path));
     }
     if (const auto it = doc->sections.constFind(id); it != doc->sections.constEnd()) {
         return page(doc->style, *it);
