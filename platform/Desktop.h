@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // What the dial command needs from the desktop: find and activate another program's window, type
 // into it as a user would, and start a program. Every operation reports only whether it worked.
@@ -29,6 +30,18 @@ public:
     // Starts the program at this full path in a normal window that takes the focus; no waiting.
     virtual bool StartProgram(const QString& fullPath) = 0;
 };
+
+// A chord as both desktop layers send it: the modifiers held, then an upper-case letter or a digit.
+struct ChordKeys {
+    bool control = false;
+    bool alt = false;
+    bool shift = false;
+    char key = 0;
+};
+
+// Nothing when the chord holds a modifier other than Alt, Shift and Control, or a key that is not a
+// letter or a digit.
+std::optional<ChordKeys> SplitChord(QKeyCombination chord);
 
 // The desktop of the platform the program runs on: X11 on Linux, Win32 on Windows.
 std::unique_ptr<Desktop> CreateDesktop();

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -129,28 +130,22 @@ public:
         if (!xdo_) {
             return false;
         }
-        QByteArray sequence;
-        const Qt::KeyboardModifiers modifiers = chord.keyboardModifiers();
-        if (modifiers & ~(Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier)) {
+        const std::optional<ChordKeys> keys = SplitChord(chord);
+        if (!keys) {
             return false;
         }
-        if (modifiers & Qt::ControlModifier) {
+        QByteArray sequence;
+        if (keys->control) {
             sequence += "ctrl+";
         }
-        if (modifiers & Qt::AltModifier) {
+        if (keys->alt) {
             sequence += "alt+";
         }
-        if (modifiers & Qt::ShiftModifier) {
+        if (keys->shift) {
             sequence += "shift+";
         }
-        const int key = chord.key();
-        if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-            sequence += char('a' + (key - Qt::Key_A));
-        } else if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-            sequence += char('0' + (key - Qt::Key_0));
-        } else {
-            return false;
-        }
+        // The keys by their lower-case keysyms: an upper-case one would add Shift.
+        sequence += char(std::tolower(static_cast<unsigned char>(keys->key)));
         return xdo_send_keysequence_window(xdo_, CURRENTWINDOW, sequence.constData(), keyDelay) ==
                XDO_SUCCESS;
     }
