@@ -4,7 +4,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "storage/WindowPlacing.h"
+#include "platform/WindowPlacing.h"
 
 #include <QDir>
 #include <QWindow>

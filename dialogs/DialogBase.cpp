@@ -4,8 +4,8 @@
 #include "platform/HelpViewer.h"
 #include "platform/Pointers.h"
 #include "platform/TextFit.h"
+#include "platform/WindowPlacing.h"
 #include "storage/AppFolder.h"
-#include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -17,11 +17,11 @@
 #include "platform/Pointers.h"
 #include "platform/ShownText.h"
 #include "platform/TextFit.h"
+#include "platform/WindowPlacing.h"
 #include "storage/AppFolder.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
 #include "storage/SafeFile.h"
-#include "storage/WindowPlacing.h"
 
 #include <QCloseEvent>
 #include <QLayout>

@@ -1,5 +1,6 @@
 #include "converters/Form1.h"
 #include "platform/JapaneseUi.h"
+#include "platform/WindowSystem.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "storage/WindowPlacing.h"
+#include "platform/WindowPlacing.h"
 
 #include <QGuiApplication>
 #include <QRect>
