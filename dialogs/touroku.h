@@ -17,12 +17,9 @@ public:
     ~touroku() override;
 
 protected:
-private Q_SLOTS:
-    // A slot so that the refusal of a full book can be reached although the button is disabled.
-    void Command1_Click();
-
 private:
     void Form_Load();
+    void Command1_Click();
     void UpdateCommitButton();
     bool BookIsFull() const;
     void ShowRoom();

@@ -7,6 +7,7 @@
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
 #include "storage/Settings.h"
+#include "tests/support/IcuCp932.h"
 #include "vcard/BookCards.h"
 #include "vcard/Kana.h"
 
@@ -276,7 +277,7 @@ QString Numbers(QByteArrayView bytes) {
 
 QString Cp932(QByteArrayView bytes) {
     const QString table = Cp932::Decode(bytes);
-    const QString icu = Cp932::DecodeWithIcu(bytes);
+    const QString icu = IcuCp932::Decode(bytes);
     if (table != icu) {
         qsizetype at = 0;
         while (at < table.size() && at < icu.size() && table[at] == icu[at]) {

@@ -244,11 +244,6 @@ QString Decode(QByteArrayView bytes) {
     return decodeByTable(bytes);
 }
 
-QString DecodeWithIcu(QByteArrayView bytes) {
-    Converter c = open();
-    return decodeWith(c.get(), bytes);
-}
-
 QByteArray Encode(QStringView text) {
     Converter c = open();
     QByteArray out;

@@ -6,6 +6,7 @@
 #include "storage/ReadFile.h"
 #include "storage/Settings.h"
 #include "tests/support/HostilePaths.h"
+#include "tests/support/IcuCp932.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,7 @@ void TestStorage::cp932LoneBytes() {
     for (const auto& [byte, ch] : lone) {
         const QByteArray one(1, byte);
         QCOMPARE(Cp932::Decode(one), QString(QChar(ch)));
-        QCOMPARE(Cp932::DecodeWithIcu(one), QString(QChar(ch)));
+        QCOMPARE(IcuCp932::Decode(one), QString(QChar(ch)));
         QCOMPARE(Cp932::Encode(QString(QChar(ch))), one);
         QVERIFY(Cp932::CanEncode(QString(QChar(ch))));
         QCOMPARE(Cp932::Encode(u"山"_qs + QChar(ch) + u"a"_qs), QByteArray("\x8e\x52") + byte + 'a');
@@ -164,7 +165,7 @@ void TestStorage::cp932TableAgreesWithIcu() {
             all += "\r\n";
         }
     }
-    QCOMPARE(Cp932::Decode(all), Cp932::DecodeWithIcu(all));
+    QCOMPARE(Cp932::Decode(all), IcuCp932::Decode(all));
     uint32_t seed = 12345;
     for (int round = 0; round < 200; ++round) {
         QByteArray bytes;
@@ -172,7 +173,7 @@ void TestStorage::cp932TableAgreesWithIcu() {
             seed = seed * 1103515245u + 12345u;
             bytes += char(seed >> 24);
         }
-        QCOMPARE(Cp932::Decode(bytes), Cp932::DecodeWithIcu(bytes));
+        QCOMPARE(Cp932::Decode(bytes), IcuCp932::Decode(bytes));
     }
 }
 
