@@ -11,8 +11,8 @@ struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
-bool isLoneByteChar(char16_t c) {
-    return std::any_of(Cp932LoneBytes.begin(), Cp932LoneBytes.end(),
+bool IsLoneByteChar(char16_t c) {
+    return std::any_of(cp932LoneBytes.begin(), cp932LoneBytes.end(),
                        [c](const auto& pair) { return pair.second == c; });
 }
 
@@ -29,7 +29,7 @@ qsizetype FirstCharOutsideCp932(QStringView text) {
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype n =
             text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-        if (n == 1 && isLoneByteChar(text[i].unicode())) {
+        if (n == 1 && IsLoneByteChar(text[i].unicode())) {
             ++i;
             continue;
         }

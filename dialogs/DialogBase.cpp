@@ -57,7 +57,7 @@ void DialogBase::UseHelpButton(QPushButton* helpButton) {
 }
 
 void DialogBase::ShowHelp() {
-    ctx_.help.SetHelpFile(AppFolder() + HelpFileName);
+    ctx_.help.SetHelpFile(AppFolder() + helpFileName);
     ctx_.help.ShowHelpTopic(this, traits_.helpTopic);
 }
 

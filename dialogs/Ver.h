@@ -27,7 +27,7 @@ private:
     void Timer2_Timer();
     void Command1_Click();
 
-    std::unique_ptr<Ui::Ver> ui_;
+    std::unique_ptr<Ui::Ver> ui;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
 };

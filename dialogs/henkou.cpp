@@ -16,7 +16,7 @@
 namespace {
 constexpr DialogTraits traits{.slot = WindowSlot::Henkou, .refillsMainList = true, .helpTopic = 13};
 
-void setBackground(QLineEdit* field, const QColor& colour) {
+void SetBackground(QLineEdit* field, const QColor& colour) {
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, colour);
     field->setPalette(palette);
@@ -32,7 +32,7 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
     // Until an entry is picked the fields wear the menu colour of the desktop.
     const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
     for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
-        setBackground(field, menu);
+        SetBackground(field, menu);
     }
 
     // Keys and the mouse move the current row; the mouse selects only after that, and the list
@@ -68,7 +68,7 @@ void henkou::List1_Click() {
         control->setEnabled(true);
     }
     for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
-        setBackground(field, Qt::white);
+        SetBackground(field, Qt::white);
     }
     const PhoneBook& book = ctx_.book;
     ui->Text1->setText(book.Names(p + 1));

@@ -234,7 +234,7 @@ QString Settings(QByteArrayView bytes) {
     if (!dial) {
         return {};
     }
-    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+    for (int slot = 0; slot < WindowPlaces::slotCount; ++slot) {
         (void)read.top[size_t(slot)].Twips();
         (void)read.left[size_t(slot)].Twips();
     }
@@ -242,7 +242,7 @@ QString Settings(QByteArrayView bytes) {
     if (again != dial) {
         return u"the dial mode does not come back"_qs;
     }
-    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+    for (int slot = 0; slot < WindowPlaces::slotCount; ++slot) {
         for (const auto& [a, b] : {std::pair{&read.top[size_t(slot)], &reread.top[size_t(slot)]},
                                    std::pair{&read.left[size_t(slot)], &reread.left[size_t(slot)]}}) {
             if (a->text != b->text || b->number) {

@@ -8,7 +8,7 @@
 QString AppFolder();
 
 // The help file beside the program.
-inline constexpr QLatin1String HelpFileName("PELNOVA210HELP.hlp");
+inline constexpr QLatin1String helpFileName("PELNOVA210HELP.hlp");
 
 // The same rule for any folder path.
 QString WithTrailingSeparator(const QString& folder);

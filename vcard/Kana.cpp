@@ -8,13 +8,13 @@ constexpr char16_t firstKatakana = 0x30A1; // ァ
 constexpr char16_t lastKatakana = 0x30F6;  // ヶ
 constexpr char16_t kanaDistance = 0x60;    // ア - あ
 
-bool isReadingChar(QChar c) {
+bool IsReadingChar(QChar c) {
     return c == u'ー' || (c >= u'ぁ' && c <= u'ん');
 }
 
 // Full-width katakana, single or with its voiced mark composed, to half-width. Taken from the
 // Unicode compatibility decompositions, so the table cannot disagree with how cards are read.
-QHash<char16_t, QString> buildHalfwidth() {
+QHash<char16_t, QString> BuildHalfwidth() {
     QHash<char16_t, QString> table;
     for (char16_t h = 0xFF66; h <= 0xFF9D; ++h) {
         const QString one(QChar{h});
@@ -57,7 +57,7 @@ bool IsBookReading(QStringView text) {
         return false;
     }
     for (const QChar c : text) {
-        if (!isReadingChar(c)) {
+        if (!IsReadingChar(c)) {
             return false;
         }
     }
@@ -65,7 +65,7 @@ bool IsBookReading(QStringView text) {
 }
 
 QString HalfwidthKatakana(QStringView hiragana) {
-    static const QHash<char16_t, QString> table = buildHalfwidth();
+    static const QHash<char16_t, QString> table = BuildHalfwidth();
     QString out;
     out.reserve(hiragana.size() * 2);
     for (const QChar c : hiragana) {

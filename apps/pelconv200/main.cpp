@@ -8,7 +8,7 @@ int main(int argc, char* argv[]) {
     ChooseWindowSystem();
     QApplication app(argc, argv);
     PrepareJapaneseUi(app);
-    Form1 form(Pelconv200Texts);
+    Form1 form(pelconv200Texts);
     form.show();
     return app.exec();
 }

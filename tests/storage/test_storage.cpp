@@ -540,7 +540,7 @@ void TestStorage::appFolderSeparator() {
 void TestStorage::filesThatAreNoFilesAreRefused_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("kind");
-    for (const QString& file : {QString(BookFileName), QString(SettingsFileName)}) {
+    for (const QString& file : {QString(bookFileName), QString(settingsFileName)}) {
         for (const QString& kind : HostilePaths::Kinds()) {
             QTest::addRow("%s: %s", qPrintable(file), qPrintable(kind)) << file << kind;
         }
@@ -553,7 +553,7 @@ void TestStorage::filesThatAreNoFilesAreRefused() {
     QFETCH(QString, kind);
     QTemporaryDir dir;
     QVERIFY(HostilePaths::Place(kind, dir.filePath(file)));
-    if (file == BookFileName) {
+    if (file == bookFileName) {
         PhoneBook book;
         const LoadResult result = LoadBook(book, dir.path() + u'/');
         QCOMPARE(result.outcome, LoadOutcome::Failed);
@@ -568,9 +568,9 @@ void TestStorage::filesThatAreNoFilesAreRefused() {
 void TestStorage::linkedFilesAreRead() {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
-    QVERIFY(HostilePaths::PlaceLinkToFile(folder + BookFileName,
+    QVERIFY(HostilePaths::PlaceLinkToFile(folder + bookFileName,
                                           sjis(u"START\r\n 100 \r\n 1 \r\n山田\r\nやまだ\r\n1\r\n"_qs)));
-    QVERIFY(HostilePaths::PlaceLinkToFile(folder + SettingsFileName, optionLines("NOTDIAL")));
+    QVERIFY(HostilePaths::PlaceLinkToFile(folder + settingsFileName, optionLines("NOTDIAL")));
     PhoneBook book;
     const LoadResult result = LoadBook(book, folder);
     QCOMPARE(result.outcome, LoadOutcome::Loaded);
@@ -587,11 +587,11 @@ void TestStorage::readLimit() {
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(ReadLimit));
+        QVERIFY(f.resize(::readLimit));
     }
     QByteArray bytes;
     QVERIFY(ReadWholeFile(path, bytes));
-    QCOMPARE(bytes.size(), ReadLimit);
+    QCOMPARE(bytes.size(), ::readLimit);
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::Append));
@@ -618,7 +618,7 @@ void TestStorage::folderNameNotInLocaleEncoding() {
     QVERIFY(SaveBook(book, folder));
     QVERIFY(SaveSettings(WindowPlaces{}, true, folder));
     // The files are where the bytes say, under their plain names.
-    const QByteArray bookPath = named + '/' + QByteArray(BookFileName.data(), BookFileName.size());
+    const QByteArray bookPath = named + '/' + QByteArray(bookFileName.data(), bookFileName.size());
     struct stat s {};
     QVERIFY(::stat(bookPath.constData(), &s) == 0 && S_ISREG(s.st_mode));
 
@@ -629,7 +629,7 @@ void TestStorage::folderNameNotInLocaleEncoding() {
     QVERIFY(LoadSettings(places, folder));
     // QTemporaryDir cannot name what is inside to remove it.
     for (const QByteArrayView file :
-         {QByteArrayView(BookFileName.data(), BookFileName.size()), QByteArrayView("OPTION.dat")}) {
+         {QByteArrayView(bookFileName.data(), bookFileName.size()), QByteArrayView("OPTION.dat")}) {
         QVERIFY(::unlink((named + '/' + file.toByteArray()).constData()) == 0);
     }
     QVERIFY(::rmdir(named.constData()) == 0);

@@ -24,7 +24,7 @@ inline void Replace(const void*, UConverterToUnicodeArgs* args, const char* code
     *err = U_ZERO_ERROR;
     UChar replacement = 0xFFFD;
     if (length == 1) {
-        for (const auto& [byte, ch] : Cp932LoneBytes) {
+        for (const auto& [byte, ch] : cp932LoneBytes) {
             if (uint8_t(codeUnits[0]) == byte) {
                 replacement = ch;
             }
