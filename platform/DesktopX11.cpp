@@ -93,9 +93,7 @@ public:
             RequestActivation(window);
             // A busy machine may take a while to bring a minimised window back.
             for (int i = 0; i < 300; ++i) {
-                const std::vector<unsigned long> active =
-                    LongsProperty(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW");
-                if (!active.empty() && active[0] == window) {
+                if (ManagerHasActivated(window)) {
                     return true;
                 }
                 Pause(std::chrono::milliseconds(10));
@@ -118,12 +116,7 @@ public:
             return false;
         }
         ErrorTrap trap(xdo_->xdpy);
-        if (WindowManagerActivates()) {
-            const std::vector<unsigned long> active =
-                LongsProperty(DefaultRootWindow(xdo_->xdpy), "_NET_ACTIVE_WINDOW");
-            return !active.empty() && active[0] == window;
-        }
-        return HasFocus(window);
+        return WindowManagerActivates() ? ManagerHasActivated(window) : HasFocus(window);
     }
 
     bool SendChord(QKeyCombination chord) override {
@@ -456,6 +449,13 @@ private:
     }
 
     // The keyboard goes to the window or to one of its own windows.
+    // Whether the window manager names the window as the active one.
+    bool ManagerHasActivated(Window window) const {
+        const std::vector<unsigned long> active =
+            LongsProperty(DefaultRootWindow(xdo_->xdpy), "_NET_ACTIVE_WINDOW");
+        return !active.empty() && active[0] == window;
+    }
+
     bool HasFocus(Window window) const {
         Display* display = xdo_->xdpy;
         Window focused = 0;
