@@ -50,7 +50,7 @@ struct BookFolder {
         PhoneBook book;
         fillBook(book, 1000);
         SaveBook(book, folder);
-        QFile f(folder + BookFileName);
+        QFile f(folder + bookFileName);
         f.open(QIODevice::ReadOnly);
         bytes = f.readAll();
     }
@@ -93,7 +93,7 @@ BENCHMARK(BM_LoadBook)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // The floor the load is measured against: read the same file and decode it in one ICU call into a
 // new buffer, under the same conditions.
 void BM_ReadAndDecodeFloor(benchmark::State& state) {
-    const QString path = bookFolder().folder + BookFileName;
+    const QString path = bookFolder().folder + bookFileName;
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open("windows-932", &status);
     for (auto _ : state) {

@@ -39,7 +39,7 @@ void BM_StartWithLongName(benchmark::State& state) {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     {
-        QFile book(folder + BookFileName);
+        QFile book(folder + bookFileName);
         if (!book.open(QIODevice::WriteOnly)) {
             state.SkipWithError("cannot write the book");
             return;

@@ -7,11 +7,11 @@
 
 namespace {
 
-template <typename Allowed> bool everyChar(QStringView text, Allowed allowed) {
+template <typename Allowed> bool EveryChar(QStringView text, Allowed allowed) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), allowed);
 }
 
-qsizetype commonPrefix(QStringView a, QStringView b) {
+qsizetype CommonPrefix(QStringView a, QStringView b) {
     const qsizetype n = std::min(a.size(), b.size());
     qsizetype i = 0;
     while (i < n && a[i] == b[i]) {
@@ -20,7 +20,7 @@ qsizetype commonPrefix(QStringView a, QStringView b) {
     return i;
 }
 
-qsizetype commonSuffix(QStringView a, QStringView b) {
+qsizetype CommonSuffix(QStringView a, QStringView b) {
     const qsizetype n = std::min(a.size(), b.size());
     qsizetype i = 0;
     while (i < n && a[a.size() - 1 - i] == b[b.size() - 1 - i]) {
@@ -44,11 +44,11 @@ bool NameIsValid(QStringView text) {
 }
 
 bool ReadingIsValid(QStringView text) {
-    return everyChar(text, IsReadingChar);
+    return EveryChar(text, IsReadingChar);
 }
 
 bool NumberIsValid(QStringView text) {
-    return everyChar(text, IsNumberChar);
+    return EveryChar(text, IsNumberChar);
 }
 
 bool CanRegister(bool fieldsValid, const PhoneBook& book) {
@@ -109,10 +109,10 @@ TidiedEdit TidyEdit(QStringView before, QStringView after, qsizetype cursor) {
     qsizetype tail = after.size() - end;
     if (tail > before.size() || after.last(tail) != before.last(tail)) {
         // The cursor does not stand at the end of an insertion: take what differs.
-        tail = commonSuffix(before, after);
+        tail = CommonSuffix(before, after);
         end = after.size() - tail;
     }
-    const qsizetype start = commonPrefix(before.first(before.size() - tail), after.first(end));
+    const qsizetype start = CommonPrefix(before.first(before.size() - tail), after.first(end));
     const QString inserted = ToCp932Forms(after.sliced(start, end - start));
     const QStringView kept = FirstLine(inserted);
     QString text = after.first(start).toString();

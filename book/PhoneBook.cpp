@@ -5,14 +5,14 @@
 
 PhoneBook::PhoneBook() = default;
 
-int PhoneBook::place(int n, Entry&& e) {
+int PhoneBook::Place(int n, Entry&& e) {
     int i = n;
     // Shift every entry that the new reading sorts before up by one slot.
-    while (i >= 1 && order_.Less(e.reading, at(i).reading)) {
-        at(i + 1) = std::move(at(i));
+    while (i >= 1 && order_.Less(e.reading, At(i).reading)) {
+        At(i + 1) = std::move(At(i));
         --i;
     }
-    at(i + 1) = std::move(e);
+    At(i + 1) = std::move(e);
     return i + 1;
 }
 
@@ -22,7 +22,7 @@ bool PhoneBook::InsertOrdered(const QString& name, const QString& reading, const
     if (n >= capacity_) {
         return false;
     }
-    place(n, Entry{name, reading, number});
+    Place(n, Entry{name, reading, number});
     count_ = int16_t(n + 1);
     return true;
 }
@@ -30,9 +30,9 @@ bool PhoneBook::InsertOrdered(const QString& name, const QString& reading, const
 int PhoneBook::ChangeEntry(int k, const QString& name, const QString& reading, const QString& number) {
     const int n = count_ - 1;
     for (int i = k; i <= n; ++i) {
-        at(i) = std::move(at(i + 1));
+        At(i) = std::move(At(i + 1));
     }
-    return place(n, Entry{name, reading, number});
+    return Place(n, Entry{name, reading, number});
 }
 
 void PhoneBook::DeleteChecked(const std::vector<bool>& checked) {
@@ -41,7 +41,7 @@ void PhoneBook::DeleteChecked(const std::vector<bool>& checked) {
         if (size_t(i - 1) < checked.size() && checked[size_t(i - 1)]) {
             ++removed;
         } else if (removed > 0) {
-            at(i - removed) = std::move(at(i));
+            At(i - removed) = std::move(At(i));
         }
     }
     count_ = int16_t(count_ - removed);
@@ -60,5 +60,5 @@ void PhoneBook::SetWhole(int16_t capacity, int16_t count) {
 }
 
 void PhoneBook::SetEntry(int slot, QString name, QString reading, QString number) {
-    at(slot) = Entry{std::move(name), std::move(reading), std::move(number)};
+    At(slot) = Entry{std::move(name), std::move(reading), std::move(number)};
 }

@@ -14,9 +14,9 @@ public:
 
     int16_t Capacity() const { return capacity_; }
     int16_t Count() const { return count_; }
-    const QString& Names(int slot) const { return at(slot).name; }
-    const QString& Readings(int slot) const { return at(slot).reading; }
-    const QString& Numbers(int slot) const { return at(slot).number; }
+    const QString& Names(int slot) const { return At(slot).name; }
+    const QString& Readings(int slot) const { return At(slot).reading; }
+    const QString& Numbers(int slot) const { return At(slot).number; }
 
     // Adds an entry in reading order, after every entry with an equal reading. Returns false and
     // stores nothing when the book is full.
@@ -39,10 +39,10 @@ private:
         QString reading;
         QString number;
     };
-    const Entry& at(int slot) const { return slots_.at(size_t(slot - 1)); }
-    Entry& at(int slot) { return slots_.at(size_t(slot - 1)); }
+    const Entry& At(int slot) const { return slots_.at(size_t(slot - 1)); }
+    Entry& At(int slot) { return slots_.at(size_t(slot - 1)); }
     // Places e among slots 1..n by scanning from the end; returns its slot.
-    int place(int n, Entry&& e);
+    int Place(int n, Entry&& e);
 
     int16_t capacity_ = 0;
     int16_t count_ = 0;

@@ -11,7 +11,7 @@
 
 // Single bytes that Windows reads as characters of their own although the code page assigns them
 // nothing; read and written back as themselves, they keep an untouched entry byte for byte.
-inline constexpr std::array<std::pair<uint8_t, char16_t>, 5> Cp932LoneBytes{{
+inline constexpr std::array<std::pair<uint8_t, char16_t>, 5> cp932LoneBytes{{
     {0x80, 0x0080},
     {0xA0, 0xF8F0},
     {0xFD, 0xF8F1},
@@ -21,7 +21,7 @@ inline constexpr std::array<std::pair<uint8_t, char16_t>, 5> Cp932LoneBytes{{
 
 // The byte a lone-byte character stands for.
 constexpr std::optional<uint8_t> Cp932LoneByte(char16_t c) {
-    for (const auto& [byte, ch] : Cp932LoneBytes) {
+    for (const auto& [byte, ch] : cp932LoneBytes) {
         if (ch == c) {
             return byte;
         }

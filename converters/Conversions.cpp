@@ -15,14 +15,14 @@ constexpr QByteArrayView lineEnd = "\r\n";
 // Name, reading and number, in characters.
 constexpr std::array<qsizetype, 3> fieldLimits{64, 64, 32};
 
-void addLine(QByteArray& out, QByteArrayView line) {
+void AddLine(QByteArray& out, QByteArrayView line) {
     out += line;
     out += lineEnd;
 }
 
 // The limit counts characters, not bytes: a double-byte character is never split. A line within
 // the limit keeps its exact bytes, even those that are not valid code page 932.
-QByteArray cut(QByteArrayView line, qsizetype limit) {
+QByteArray Cut(QByteArrayView line, qsizetype limit) {
     const QString text = Cp932::Decode(line);
     if (text.size() <= limit) {
         return line.toByteArray();
@@ -39,11 +39,11 @@ std::optional<QByteArray> ConvertTo200(QByteArrayView input) {
     }
     QByteArray out;
     out.reserve(input.size() + newHeader.size() + 2 * lineEnd.size());
-    addLine(out, newHeader);
+    AddLine(out, newHeader);
     ByteLines lines(input);
     QByteArrayView line;
     while (lines.Next(line)) {
-        addLine(out, line);
+        AddLine(out, line);
     }
     return out;
 }
@@ -56,9 +56,9 @@ std::optional<QByteArray> ConvertTo210(QByteArrayView input) {
     }
     QByteArray out;
     out.reserve(input.size() + newHeader.size() + lineEnd.size());
-    addLine(out, newHeader);
-    addLine(out, capacity);
-    addLine(out, count);
+    AddLine(out, newHeader);
+    AddLine(out, capacity);
+    AddLine(out, count);
     // The end is looked for only between entries: an entry cut short is a broken file.
     while (!lines.AtEnd()) {
         for (const qsizetype limit : fieldLimits) {
@@ -66,7 +66,7 @@ std::optional<QByteArray> ConvertTo210(QByteArrayView input) {
             if (!lines.Next(field)) {
                 return std::nullopt;
             }
-            addLine(out, cut(field, limit));
+            AddLine(out, Cut(field, limit));
         }
     }
     return out;

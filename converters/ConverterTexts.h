@@ -18,7 +18,7 @@ struct ConverterTexts {
     Conversion convert;
 };
 
-inline constexpr ConverterTexts Pelconv200Texts{
+inline constexpr ConverterTexts pelconv200Texts{
     .label1 = u"1. ＰＥＬＮＯＶＡVer1.00かVer1.20のデーターファイル（pelnova.dat）を選択して下さい",
     .label4 = u"2. ＰＥＬＮＯＶＡVer2.00が入ってるフォルダに pelnova200.dat というファイル名で変換して下さい",
     .openTitle = u"Ver1.00かVer1.20のデーターファイル（pelnova.dat）の選択",
@@ -31,7 +31,7 @@ inline constexpr ConverterTexts Pelconv200Texts{
     .convert = ConvertTo200,
 };
 
-inline constexpr ConverterTexts Pelconv210Texts{
+inline constexpr ConverterTexts pelconv210Texts{
     .label1 = u"1. ＰＥＬＮＯＶＡVer2.00のデーターファイル（pelnova200.dat）を選択して下さい",
     .label4 = u"2. ＰＥＬＮＯＶＡVer2.10が入ってるフォルダに pelnova210.dat というファイル名で変換して下さい",
     .openTitle = u"Ver2.00のデーターファイル（pelnova200.dat）の選択",

@@ -4,7 +4,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
-#include "storage/WindowPlacing.h"
+#include "platform/WindowPlacing.h"
 
 #include <QDir>
 #include <QWindow>
@@ -12,15 +12,15 @@
 Form1::Form1(const ConverterTexts& texts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui_(std::make_unique<Ui::Form1>()), texts_(texts) {
-    ui_->setupUi(this);
+      ui(std::make_unique<Ui::Form1>()), texts_(texts) {
+    ui->setupUi(this);
     setFixedSize(size());
-    ui_->Label1->setText(texts_.label1.toString());
-    ui_->Label4->setText(texts_.label4.toString());
-    ui_->Label3->resize(ui_->Label3->width(), texts_.label3Height);
+    ui->Label1->setText(texts_.label1.toString());
+    ui->Label4->setText(texts_.label4.toString());
+    ui->Label3->resize(ui->Label3->width(), texts_.label3Height);
 
-    connect(ui_->Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(ui_->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui->Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 }
 
 Form1::~Form1() = default;
@@ -59,8 +59,8 @@ void Form1::Command1_Click() {
         return;
     }
     inputPath_ = *chosen;
-    ui_->Label3->setText(QDir::toNativeSeparators(inputPath_));
-    ui_->Command2->setEnabled(true);
+    ui->Label3->setText(QDir::toNativeSeparators(inputPath_));
+    ui->Command2->setEnabled(true);
 }
 
 void Form1::Command2_Click() {

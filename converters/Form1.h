@@ -26,7 +26,7 @@ private:
     void Command1_Click();
     void Command2_Click();
 
-    std::unique_ptr<Ui::Form1> ui_;
+    std::unique_ptr<Ui::Form1> ui;
     ConverterTexts texts_;
     QString inputPath_; // the file last chosen in the open dialog
     QPoint centredAt_;  // where the window's inside was put before its frame was known

@@ -21,61 +21,61 @@ const QString cardFilter = QStringLiteral("vCardファイル(*.vcf)|*.vcf|");
 VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui_(std::make_unique<Ui::VCardForm>()), dictionary_(dictionary) {
-    ui_->setupUi(this);
+      ui(std::make_unique<Ui::VCardForm>()), dictionary_(dictionary) {
+    ui->setupUi(this);
     setFixedSize(size());
-    showDirection();
+    ShowDirection();
 
-    connect(ui_->Option1, &QRadioButton::toggled, this, &VCardForm::Option1_Toggled);
-    connect(ui_->Check2, &QCheckBox::toggled, this, &VCardForm::Check2_Toggled);
-    connect(ui_->Command1, &QPushButton::clicked, this, &VCardForm::Command1_Click);
-    connect(ui_->Command2, &QPushButton::clicked, this, &VCardForm::Command2_Click);
-    connect(ui_->Command3, &QPushButton::clicked, this, &VCardForm::Command3_Click);
-    connect(ui_->Command4, &QPushButton::clicked, this, &VCardForm::Command4_Click);
+    connect(ui->Option1, &QRadioButton::toggled, this, &VCardForm::Option1_Toggled);
+    connect(ui->Check2, &QCheckBox::toggled, this, &VCardForm::Check2_Toggled);
+    connect(ui->Command1, &QPushButton::clicked, this, &VCardForm::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &VCardForm::Command2_Click);
+    connect(ui->Command3, &QPushButton::clicked, this, &VCardForm::Command3_Click);
+    connect(ui->Command4, &QPushButton::clicked, this, &VCardForm::Command4_Click);
 }
 
 VCardForm::~VCardForm() = default;
 
-bool VCardForm::exporting() const {
-    return ui_->Option1->isChecked();
+bool VCardForm::Exporting() const {
+    return ui->Option1->isChecked();
 }
 
-void VCardForm::showDirection() {
-    const bool out = exporting();
-    ui_->Label1->setText(
+void VCardForm::ShowDirection() {
+    const bool out = Exporting();
+    ui->Label1->setText(
         out ? QStringLiteral("1. 書き出すＰＥＬＮＯＶＡのデーターファイル（pelnova210.dat）を選択して下さい")
             : QStringLiteral("1. 取り込むvCardファイル（.vcf）を選択して下さい"));
-    ui_->Label4->setText(out ? QStringLiteral("2. 書き出すvCardファイルの名前を決めて変換して下さい")
-                             : QStringLiteral("2. ＰＥＬＮＯＶＡVer2.10が入ってるフォルダに pelnova210.dat "
-                                              "というファイル名で変換して下さい"));
-    ui_->Check1->setEnabled(out);
-    ui_->Check2->setEnabled(!out);
-    ui_->Command3->setEnabled(!out && ui_->Check2->isChecked());
+    ui->Label4->setText(out ? QStringLiteral("2. 書き出すvCardファイルの名前を決めて変換して下さい")
+                            : QStringLiteral("2. ＰＥＬＮＯＶＡVer2.10が入ってるフォルダに pelnova210.dat "
+                                             "というファイル名で変換して下さい"));
+    ui->Check1->setEnabled(out);
+    ui->Check2->setEnabled(!out);
+    ui->Command3->setEnabled(!out && ui->Check2->isChecked());
 }
 
 // The chosen input belongs to one direction: a new direction starts from the first step.
 void VCardForm::Option1_Toggled() {
     inputPath_.clear();
-    ui_->Label3->clear();
-    ui_->Command2->setEnabled(false);
-    ui_->ProgressBar1->setValue(0);
-    showDirection();
+    ui->Label3->clear();
+    ui->Command2->setEnabled(false);
+    ui->ProgressBar1->setValue(0);
+    ShowDirection();
 }
 
 void VCardForm::Check2_Toggled() {
-    ui_->Command3->setEnabled(!exporting() && ui_->Check2->isChecked());
+    ui->Command3->setEnabled(!Exporting() && ui->Check2->isChecked());
 }
 
 void VCardForm::Command1_Click() {
     const std::optional<QString> chosen =
-        exporting() ? FileDialog::Open(this, QStringLiteral("書き出すデーターファイルの選択"), bookFilter)
+        Exporting() ? FileDialog::Open(this, QStringLiteral("書き出すデーターファイルの選択"), bookFilter)
                     : FileDialog::Open(this, QStringLiteral("取り込むvCardファイルの選択"), cardFilter);
     if (!chosen) {
         return;
     }
     inputPath_ = *chosen;
-    ui_->Label3->setText(QDir::toNativeSeparators(inputPath_));
-    ui_->Command2->setEnabled(true);
+    ui->Label3->setText(QDir::toNativeSeparators(inputPath_));
+    ui->Command2->setEnabled(true);
 }
 
 void VCardForm::Command3_Click() {
@@ -85,12 +85,12 @@ void VCardForm::Command3_Click() {
         return;
     }
     intoPath_ = *chosen;
-    ui_->Label5->setText(QDir::toNativeSeparators(intoPath_));
+    ui->Label5->setText(QDir::toNativeSeparators(intoPath_));
 }
 
 void VCardForm::Command2_Click() {
-    const bool out = exporting();
-    const bool adding = !out && ui_->Check2->isChecked();
+    const bool out = Exporting();
+    const bool adding = !out && ui->Check2->isChecked();
     if (adding && intoPath_.isEmpty()) {
         MessageBox::Inform(this, QStringLiteral("変換の確認"),
                            QStringLiteral("追加先のデーターファイルを選択して下さい"));
@@ -112,20 +112,20 @@ void VCardForm::Command2_Click() {
                                 .arg(QDir::toNativeSeparators(*output)))) {
         return;
     }
-    ui_->ProgressBar1->setValue(0);
+    ui->ProgressBar1->setValue(0);
     const Progress progress = [this](int done, int total) {
-        ui_->ProgressBar1->setMaximum(std::max(total, 1));
-        ui_->ProgressBar1->setValue(done);
+        ui->ProgressBar1->setMaximum(std::max(total, 1));
+        ui->ProgressBar1->setValue(done);
         // Only the bar is drawn; clicks wait until the conversion is over.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     const CardFileResult result =
         out ? ExportFile(inputPath_, *output,
-                         ui_->Check1->isChecked() ? VCard::Version::V21 : VCard::Version::V30, dictionary_,
+                         ui->Check1->isChecked() ? VCard::Version::V21 : VCard::Version::V30, dictionary_,
                          progress)
             : ImportFile(inputPath_, into, *output, dictionary_, progress);
-    ui_->Text1->setPlainText(result.report);
-    ui_->Command4->setEnabled(true);
+    ui->Text1->setPlainText(result.report);
+    ui->Command4->setEnabled(true);
     if (result.ok) {
         MessageBox::Inform(this, QStringLiteral("変換完了の確認"), QStringLiteral("変換が終わりました"));
     } else {
@@ -135,5 +135,5 @@ void VCardForm::Command2_Click() {
 }
 
 void VCardForm::Command4_Click() {
-    QGuiApplication::clipboard()->setText(ui_->Text1->toPlainText());
+    QGuiApplication::clipboard()->setText(ui->Text1->toPlainText());
 }

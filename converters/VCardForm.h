@@ -21,8 +21,8 @@ public:
     ~VCardForm() override;
 
 private:
-    bool exporting() const;
-    void showDirection();
+    bool Exporting() const;
+    void ShowDirection();
     void Option1_Toggled();
     void Check2_Toggled();
     void Command1_Click();
@@ -30,7 +30,7 @@ private:
     void Command3_Click();
     void Command4_Click();
 
-    std::unique_ptr<Ui::VCardForm> ui_;
+    std::unique_ptr<Ui::VCardForm> ui;
     ReadingDictionary* dictionary_;
     QString inputPath_; // the book or the card file, by the direction
     QString intoPath_;  // the book that an import adds to

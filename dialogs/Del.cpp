@@ -7,19 +7,18 @@
 #include "platform/MessageBox.h"
 #include "platform/ShownText.h"
 #include "platform/TextFit.h"
-#include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <vector>
 
 namespace {
-constexpr int helpTopic = 12;
+constexpr DialogTraits traits{.slot = WindowSlot::Del, .refillsMainList = true, .helpTopic = 12};
 constexpr int keyEnter = 13;
 } // namespace
 
 Del::Del(const DialogContext& ctx, QWidget* parent)
-    : DialogBase(ctx, parent), ui(std::make_unique<Ui::Del>()) {
+    : DialogBase(ctx, traits, parent), ui(std::make_unique<Ui::Del>()) {
     ui->setupUi(this);
     PrepareWindow(size());
     NarrowToFit(ui->Label2, widestNumber);
@@ -33,8 +32,7 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     connect(ui->List1, &QListWidget::itemChanged, this, &Del::List1_ItemCheck);
     connect(ui->Command1, &QPushButton::clicked, this, &Del::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &Del::reject);
-    connect(ui->Command3, &QPushButton::clicked, this, &Del::Command3_Click);
-    BindHelpKey(ui->Command3);
+    UseHelpButton(ui->Command3);
 
     Form_Load();
 }
@@ -45,7 +43,7 @@ void Del::Form_Load() {
     // No current item until the user clicks or moves to one, so Enter cannot tick a name the user
     // never chose.
     ListNames(*ui->List1, ctx_.book, Ticks::Yes);
-    PlaceAt(WindowSlot::Del);
+    PlaceAt();
 }
 
 void Del::List1_ItemCheck(QListWidgetItem* item) {
@@ -106,14 +104,4 @@ void Del::Command1_Click() {
     ctx_.book.DeleteChecked(checked);
     ctx_.main.MarkDirty();
     accept();
-}
-
-void Del::Command3_Click() {
-    ShowHelp(helpTopic);
-}
-
-void Del::Form_Unload() {
-    ctx_.main.RefillMainList();
-    RememberWindow(*this, ctx_.places, WindowSlot::Del);
-    ctx_.main.ClearNumberDisplay();
 }

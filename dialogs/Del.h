@@ -19,7 +19,6 @@ public:
     ~Del() override;
 
 protected:
-    void Form_Unload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -28,7 +27,6 @@ private:
     void List1_ItemCheck(QListWidgetItem* item);
     void List1_KeyPress(int keyAscii);
     void Command1_Click();
-    void Command3_Click();
 
     std::unique_ptr<Ui::Del> ui;
     int ticks_ = 0;

@@ -1,10 +1,11 @@
 #include "dialogs/DialogBase.h"
 
+#include "dialogs/MainOps.h"
 #include "platform/HelpViewer.h"
 #include "platform/Pointers.h"
 #include "platform/TextFit.h"
+#include "platform/WindowPlacing.h"
 #include "storage/AppFolder.h"
-#include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,10 +17,10 @@ bool IsEnterKey(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
-DialogBase::DialogBase(const DialogContext& ctx, QWidget* parent)
+DialogBase::DialogBase(const DialogContext& ctx, const DialogTraits& traits, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ctx_(ctx) {}
+      ctx_(ctx), traits_(traits) {}
 
 void DialogBase::PrepareWindow(QSize clientSize) {
     setFixedSize(clientSize);
@@ -43,20 +44,29 @@ void DialogBase::PrepareWindow(QSize clientSize) {
     }
 }
 
-void DialogBase::PlaceAt(WindowSlot slot) {
-    if (!PlaceWindow(*this, ctx_.places, slot)) {
+void DialogBase::PlaceAt() {
+    if (!PlaceWindow(*this, ctx_.places, traits_.slot)) {
         CentreOverParent(*this);
     }
 }
 
-void DialogBase::ShowHelp(int topic) {
-    ctx_.help.SetHelpFile(AppFolder() + QStringLiteral("PELNOVA210HELP.hlp"));
-    ctx_.help.ShowHelpTopic(this, topic);
-}
-
-void DialogBase::BindHelpKey(QPushButton* helpButton) {
+void DialogBase::UseHelpButton(QPushButton* helpButton) {
+    connect(helpButton, &QPushButton::clicked, this, &DialogBase::ShowHelp);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, helpButton,
             &QPushButton::click);
+}
+
+void DialogBase::ShowHelp() {
+    ctx_.help.SetHelpFile(AppFolder() + helpFileName);
+    ctx_.help.ShowHelpTopic(this, traits_.helpTopic);
+}
+
+void DialogBase::Form_Unload() {
+    if (traits_.refillsMainList) {
+        ctx_.main.RefillMainList();
+    }
+    RememberWindow(*this, ctx_.places, traits_.slot);
+    ctx_.main.ClearNumberDisplay();
 }
 
 void DialogBase::done(int result) {

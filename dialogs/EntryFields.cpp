@@ -17,7 +17,7 @@ namespace {
 const QColor black(0, 0, 0);
 const QColor red(255, 0, 0);
 
-void setValid(QLineEdit& field, bool valid) {
+void SetValid(QLineEdit& field, bool valid) {
     const QColor& colour = valid ? black : red;
     QPalette palette = field.palette();
     if (palette.isBrushSet(QPalette::Active, QPalette::Text) &&
@@ -32,15 +32,15 @@ void setValid(QLineEdit& field, bool valid) {
 } // namespace
 
 void ValidateName(QLineEdit& field) {
-    setValid(field, NameIsValid(field.text()));
+    SetValid(field, NameIsValid(field.text()));
 }
 
 void ValidateReading(QLineEdit& field) {
-    setValid(field, ReadingIsValid(field.text()));
+    SetValid(field, ReadingIsValid(field.text()));
 }
 
 void ValidateNumber(QLineEdit& field) {
-    setValid(field, NumberIsValid(field.text()));
+    SetValid(field, NumberIsValid(field.text()));
 }
 
 bool IsBlack(const QLineEdit& field) {

@@ -1,16 +1,15 @@
 #include "dialogs/Ver.h"
 
-#include "dialogs/MainOps.h"
 #include "platform/Pictures.h"
 #include "platform/Pointers.h"
 #include "platform/TextFit.h"
-#include "storage/WindowPlacing.h"
 #include "ui_Ver.h"
 
 #include <QKeyEvent>
 #include <QTimer>
 
 namespace {
+constexpr DialogTraits traits{.slot = WindowSlot::Ver, .refillsMainList = false, .helpTopic = 0};
 
 // The counter is kept as text in the first timer's tag.
 const char* const tagProperty = "Tag";
@@ -21,24 +20,24 @@ constexpr QSize iconSize(32, 32);
 } // namespace
 
 Ver::Ver(const DialogContext& ctx, QWidget* parent)
-    : DialogBase(ctx, parent), ui_(std::make_unique<Ui::Ver>()) {
-    ui_->setupUi(this);
+    : DialogBase(ctx, traits, parent), ui(std::make_unique<Ui::Ver>()) {
+    ui->setupUi(this);
     PrepareWindow(QSize(181, 116));
     setWindowIcon(PictureIcon(QStringLiteral("blink1")));
 
     // Designer keeps whole points only.
-    for (QLabel* label : {ui_->Label1, ui_->Label2}) {
+    for (QLabel* label : {ui->Label1, ui->Label2}) {
         QFont font = label->font();
         font.setPointSizeF(9.75);
         label->setFont(font);
     }
-    for (QLabel* label : {ui_->Label1, ui_->Label3, ui_->Label4}) {
+    for (QLabel* label : {ui->Label1, ui->Label3, ui->Label4}) {
         NarrowToFit(label, label->text());
     }
 
-    ui_->Image1->setPixmap(Picture(QStringLiteral("pelnova"), iconSize));
-    ui_->Image3->setPixmap(Picture(QStringLiteral("blink1"), iconSize));
-    ui_->Image4->setPixmap(Picture(QStringLiteral("blink2"), iconSize));
+    ui->Image1->setPixmap(Picture(QStringLiteral("pelnova"), iconSize));
+    ui->Image3->setPixmap(Picture(QStringLiteral("blink1"), iconSize));
+    ui->Image4->setPixmap(Picture(QStringLiteral("blink2"), iconSize));
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));
@@ -50,10 +49,10 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
 
     connect(timer1_, &QTimer::timeout, this, &Ver::Timer1_Timer);
     connect(timer2_, &QTimer::timeout, this, &Ver::Timer2_Timer);
-    connect(ui_->Command1, &QPushButton::clicked, this, &Ver::Command1_Click);
+    connect(ui->Command1, &QPushButton::clicked, this, &Ver::Command1_Click);
 
-    ui_->Command1->setFocus();
-    PlaceAt(WindowSlot::Ver);
+    ui->Command1->setFocus();
+    PlaceAt();
     timer1_->start();
 }
 
@@ -65,23 +64,23 @@ void Ver::Timer1_Timer() {
         count = QStringLiteral("0");
     }
     const double value = count.toDouble();
-    ui_->Label2->setText(QString::number(value, 'f', 2));
+    ui->Label2->setText(QString::number(value, 'f', 2));
     // Going through 15 significant digits drops the error of each addition (0.7, not 0.7000000000000001).
     count = QString::number(value + step, 'g', 15);
     timer1_->setProperty(tagProperty, count);
     if (count == lastCount) {
         timer1_->stop();
         timer2_->start();
-        ui_->Image2->setToolTip(QStringLiteral("ＶＥＮＴＩＱはいつもあなたのそばにいます"));
-        SetPointer(ui_->Image2, Pointer::Hint);
+        ui->Image2->setToolTip(QStringLiteral("ＶＥＮＴＩＱはいつもあなたのそばにいます"));
+        SetPointer(ui->Image2, Pointer::Hint);
     }
 }
 
 void Ver::Timer2_Timer() {
-    const QPixmap shown = ui_->Image2->pixmap();
-    const QPixmap first = ui_->Image3->pixmap();
+    const QPixmap shown = ui->Image2->pixmap();
+    const QPixmap first = ui->Image3->pixmap();
     const bool showsFirst = !shown.isNull() && shown.cacheKey() == first.cacheKey();
-    ui_->Image2->setPixmap(showsFirst ? ui_->Image4->pixmap() : first);
+    ui->Image2->setPixmap(showsFirst ? ui->Image4->pixmap() : first);
 }
 
 void Ver::Command1_Click() {
@@ -91,8 +90,7 @@ void Ver::Command1_Click() {
 void Ver::Form_Unload() {
     timer1_->stop();
     timer2_->stop();
-    RememberWindow(*this, ctx_.places, WindowSlot::Ver);
-    ctx_.main.ClearNumberDisplay();
+    DialogBase::Form_Unload();
 }
 
 void Ver::keyPressEvent(QKeyEvent* event) {

@@ -18,16 +18,16 @@ public:
     Ver(const DialogContext& ctx, QWidget* parent);
     ~Ver() override;
 
-    void Timer1_Timer();
-    void Timer2_Timer();
-    void Command1_Click();
-
 protected:
     void Form_Unload() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::unique_ptr<Ui::Ver> ui_;
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Command1_Click();
+
+    std::unique_ptr<Ui::Ver> ui;
     QTimer* timer1_ = nullptr;
     QTimer* timer2_ = nullptr;
 };

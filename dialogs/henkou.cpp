@@ -9,16 +9,14 @@
 #include "dialogs/NameList.h"
 #include "platform/MessageBox.h"
 #include "platform/ShownText.h"
-#include "storage/WindowPlacing.h"
 
 #include <QApplication>
 #include <QMenu>
 
 namespace {
+constexpr DialogTraits traits{.slot = WindowSlot::Henkou, .refillsMainList = true, .helpTopic = 13};
 
-constexpr int helpTopic = 13;
-
-void setBackground(QLineEdit* field, const QColor& colour) {
+void SetBackground(QLineEdit* field, const QColor& colour) {
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, colour);
     field->setPalette(palette);
@@ -27,14 +25,14 @@ void setBackground(QLineEdit* field, const QColor& colour) {
 } // namespace
 
 henkou::henkou(const DialogContext& ctx, QWidget* parent)
-    : DialogBase(ctx, parent), ui(std::make_unique<Ui::henkou>()) {
+    : DialogBase(ctx, traits, parent), ui(std::make_unique<Ui::henkou>()) {
     ui->setupUi(this);
     PrepareWindow(QSize(392, 147));
     new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1, [this] { UpdateCommitButton(); });
     // Until an entry is picked the fields wear the menu colour of the desktop.
     const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
     for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
-        setBackground(field, menu);
+        SetBackground(field, menu);
     }
 
     // Keys and the mouse move the current row; the mouse selects only after that, and the list
@@ -43,8 +41,7 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
     connect(ui->List1, &QListWidget::itemSelectionChanged, this, &henkou::List1_Click);
     connect(ui->Command1, &QPushButton::clicked, this, &henkou::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &henkou::close);
-    connect(ui->Command3, &QPushButton::clicked, this, &henkou::Command3_Click);
-    BindHelpKey(ui->Command3);
+    UseHelpButton(ui->Command3);
 
     Form_Load();
 }
@@ -53,13 +50,7 @@ henkou::~henkou() = default;
 
 void henkou::Form_Load() {
     ListNames(*ui->List1, ctx_.book);
-    PlaceAt(WindowSlot::Henkou);
-}
-
-void henkou::Form_Unload() {
-    ctx_.main.RefillMainList();
-    RememberWindow(*this, ctx_.places, WindowSlot::Henkou);
-    ctx_.main.ClearNumberDisplay();
+    PlaceAt();
 }
 
 int henkou::Selected() const {
@@ -77,7 +68,7 @@ void henkou::List1_Click() {
         control->setEnabled(true);
     }
     for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
-        setBackground(field, Qt::white);
+        SetBackground(field, Qt::white);
     }
     const PhoneBook& book = ctx_.book;
     ui->Text1->setText(book.Names(p + 1));
@@ -110,10 +101,6 @@ void henkou::Command1_Click() {
     ctx_.main.MarkDirty();
     ListNames(*ui->List1, ctx_.book);
     ui->List1->setCurrentRow(s - 1);
-}
-
-void henkou::Command3_Click() {
-    ShowHelp(helpTopic);
 }
 
 // Only a valid entry that differs from the stored one can be committed.

@@ -17,13 +17,10 @@ public:
     ~henkou() override;
 
 protected:
-    void Form_Unload() override;
-
 private:
     void Form_Load();
     void List1_Click();
     void Command1_Click();
-    void Command3_Click();
     void UpdateCommitButton();
     // The selected list position, or -1.
     int Selected() const;

@@ -6,19 +6,18 @@
 #include "platform/MessageBox.h"
 #include "platform/Pointers.h"
 #include "platform/TextFit.h"
-#include "storage/WindowPlacing.h"
 
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 
 namespace {
-constexpr int helpTopic = 14;
+constexpr DialogTraits traits{.slot = WindowSlot::Maxhenkou, .refillsMainList = false, .helpTopic = 14};
 constexpr int capacityLimit = 1000;
 } // namespace
 
 maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
-    : DialogBase(ctx, parent), ui(std::make_unique<Ui::maxhenkou>()) {
+    : DialogBase(ctx, traits, parent), ui(std::make_unique<Ui::maxhenkou>()) {
     ui->setupUi(this);
     PrepareWindow(size());
 
@@ -37,8 +36,7 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     connect(ui->HScroll1, &QScrollBar::valueChanged, this, &maxhenkou::HScroll1_Change);
     connect(ui->Command1, &QPushButton::clicked, this, &maxhenkou::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &maxhenkou::reject);
-    connect(ui->Command3, &QPushButton::clicked, this, &maxhenkou::Command3_Click);
-    BindHelpKey(ui->Command3);
+    UseHelpButton(ui->Command3);
 
     Form_Load();
 }
@@ -61,7 +59,7 @@ void maxhenkou::Form_Load() {
     }
     // Once, whether or not the value moved.
     HScroll1_Change();
-    PlaceAt(WindowSlot::Maxhenkou);
+    PlaceAt();
 }
 
 bool maxhenkou::eventFilter(QObject* watched, QEvent* event) {
@@ -105,13 +103,4 @@ void maxhenkou::Command1_Click() {
                            QStringLiteral("に変更しました"));
     ctx_.main.MarkDirty();
     accept();
-}
-
-void maxhenkou::Command3_Click() {
-    ShowHelp(helpTopic);
-}
-
-void maxhenkou::Form_Unload() {
-    RememberWindow(*this, ctx_.places, WindowSlot::Maxhenkou);
-    ctx_.main.ClearNumberDisplay();
 }

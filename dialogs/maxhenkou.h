@@ -17,7 +17,6 @@ public:
     ~maxhenkou() override;
 
 protected:
-    void Form_Unload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -25,7 +24,6 @@ private:
     void HScroll1_Scroll(int position);
     void HScroll1_Change();
     void Command1_Click();
-    void Command3_Click();
 
     std::unique_ptr<Ui::maxhenkou> ui;
 };

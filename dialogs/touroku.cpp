@@ -7,17 +7,16 @@
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
 #include "platform/MessageBox.h"
-#include "storage/WindowPlacing.h"
 
 namespace {
+constexpr DialogTraits traits{.slot = WindowSlot::Touroku, .refillsMainList = true, .helpTopic = 11};
 
-constexpr int helpTopic = 11;
 const QString fullText = QStringLiteral("登録不可");
 
 } // namespace
 
 touroku::touroku(const DialogContext& ctx, QWidget* parent)
-    : DialogBase(ctx, parent), ui(std::make_unique<Ui::touroku>()) {
+    : DialogBase(ctx, traits, parent), ui(std::make_unique<Ui::touroku>()) {
     ui->setupUi(this);
     PrepareWindow(QSize(318, 105));
     new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1, [this] { UpdateCommitButton(); });
@@ -25,8 +24,7 @@ touroku::touroku(const DialogContext& ctx, QWidget* parent)
 
     connect(ui->Command1, &QPushButton::clicked, this, &touroku::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &touroku::close);
-    connect(ui->Command3, &QPushButton::clicked, this, &touroku::Command3_Click);
-    BindHelpKey(ui->Command3);
+    UseHelpButton(ui->Command3);
 
     Form_Load();
 }
@@ -35,13 +33,7 @@ touroku::~touroku() = default;
 
 void touroku::Form_Load() {
     ShowRoom();
-    PlaceAt(WindowSlot::Touroku);
-}
-
-void touroku::Form_Unload() {
-    ctx_.main.RefillMainList();
-    RememberWindow(*this, ctx_.places, WindowSlot::Touroku);
-    ctx_.main.ClearNumberDisplay();
+    PlaceAt();
 }
 
 void touroku::Command1_Click() {
@@ -65,10 +57,6 @@ void touroku::Command1_Click() {
     ShowRoom();
     // Ready for the next entry.
     ui->Text1->setFocus(Qt::OtherFocusReason);
-}
-
-void touroku::Command3_Click() {
-    ShowHelp(helpTopic);
 }
 
 void touroku::UpdateCommitButton() {

@@ -17,15 +17,9 @@ public:
     ~touroku() override;
 
 protected:
-    void Form_Unload() override;
-
-private Q_SLOTS:
-    // A slot so that the refusal of a full book can be reached although the button is disabled.
-    void Command1_Click();
-
 private:
     void Form_Load();
-    void Command3_Click();
+    void Command1_Click();
     void UpdateCommitButton();
     bool BookIsFull() const;
     void ShowRoom();

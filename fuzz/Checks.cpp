@@ -8,6 +8,7 @@
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
 #include "storage/Settings.h"
+#include "tests/support/IcuCp932.h"
 #include "vcard/BookCards.h"
 #include "vcard/Kana.h"
 
@@ -234,7 +235,7 @@ QString Settings(QByteArrayView bytes) {
     if (!dial) {
         return {};
     }
-    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+    for (int slot = 0; slot < WindowPlaces::slotCount; ++slot) {
         (void)read.top[size_t(slot)].Twips();
         (void)read.left[size_t(slot)].Twips();
     }
@@ -242,7 +243,7 @@ QString Settings(QByteArrayView bytes) {
     if (again != dial) {
         return u"the dial mode does not come back"_qs;
     }
-    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+    for (int slot = 0; slot < WindowPlaces::slotCount; ++slot) {
         for (const auto& [a, b] : {std::pair{&read.top[size_t(slot)], &reread.top[size_t(slot)]},
                                    std::pair{&read.left[size_t(slot)], &reread.left[size_t(slot)]}}) {
             if (a->text != b->text || b->number) {
@@ -277,7 +278,7 @@ QString Numbers(QByteArrayView bytes) {
 
 QString Cp932(QByteArrayView bytes) {
     const QString table = Cp932::Decode(bytes);
-    const QString icu = Cp932::DecodeWithIcu(bytes);
+    const QString icu = IcuCp932::Decode(bytes);
     if (table != icu) {
         qsizetype at = 0;
         while (at < table.size() && at < icu.size() && table[at] == icu[at]) {

@@ -18,10 +18,11 @@
 #include "platform/Pointers.h"
 #include "platform/ShownText.h"
 #include "platform/TextFit.h"
+#include "platform/WindowPlacing.h"
+#include "storage/AppFolder.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
 #include "storage/SafeFile.h"
-#include "storage/WindowPlacing.h"
 
 #include <QCloseEvent>
 #include <QLayout>
@@ -36,7 +37,7 @@ constexpr int mainHelpTopic = 10;
 constexpr int capacityLimit = 1000;
 const QSize imageSize(20, 20);
 
-QString statusText(int count, int capacity) {
+QString StatusText(int count, int capacity) {
     return QStringLiteral("登録数：") + NumberText::SignedForm(count) + u'/' +
            NumberText::SignedForm(capacity);
 }
@@ -101,7 +102,7 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
     }
     NarrowToFit(ui->Label8, ui->Label8->text(), ui->Frame1->x() - ui->Label8->x());
     ui->Label8->adjustSize();
-    NarrowToFit(ui->Label9, statusText(capacityLimit, capacityLimit), ui->List1->x() - ui->Label9->x());
+    NarrowToFit(ui->Label9, StatusText(capacityLimit, capacityLimit), ui->List1->x() - ui->Label9->x());
     NarrowToFit(ui->Label11, widestNumber);
 
     // A click on the highlighted name shows its number again after a dialog has cleared it.
@@ -127,13 +128,13 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
 MainWindow::~MainWindow() = default;
 
 bool MainWindow::Form_Load() {
-    const auto fail = [this] {
+    const auto fail = [] {
         MessageBox::Inform(nullptr, MainTexts::FailureTitle(), MainTexts::FailureText(),
                            MessageBox::Icon::Critical);
         return false;
     };
     // What a save killed half-way left beside the files (never one of the user's own).
-    RemoveLeftoverTemporaries(folder_, {BookFileName, SettingsFileName});
+    RemoveLeftoverTemporaries(folder_, {bookFileName, settingsFileName});
     const LoadResult loaded = LoadBook(book_, folder_);
     bookOnDisk_ = loaded.digest;
     if (loaded.welcome) {
@@ -149,7 +150,7 @@ bool MainWindow::Form_Load() {
         return fail();
     }
     RefillMainList();
-    help_.SetHelpFile(folder_ + QStringLiteral("PELNOVA210HELP.hlp"));
+    help_.SetHelpFile(folder_ + helpFileName);
     const std::optional<bool> dialMode = LoadSettings(places_, folder_);
     if (!dialMode) {
         return fail();
@@ -186,7 +187,7 @@ void MainWindow::ClearNumberDisplay() {
 void MainWindow::RefreshMainState() {
     const int count = book_.Count();
     const int capacity = book_.Capacity();
-    ui->Label9->setText(statusText(count, capacity));
+    ui->Label9->setText(StatusText(count, capacity));
     ui->Label9->adjustSize();
     const bool room = count < capacity;
     ui->Image1->setVisible(room);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 // What the dial command needs from the desktop: find and activate another program's window, type
 // into it as a user would, and start a program. Every operation reports only whether it worked.
@@ -30,6 +31,18 @@ public:
     virtual bool StartProgram(const QString& fullPath) = 0;
 };
 
+// A chord as both desktop layers send it: the modifiers held, then an upper-case letter or a digit.
+struct ChordKeys {
+    bool control = false;
+    bool alt = false;
+    bool shift = false;
+    char key = 0;
+};
+
+// Nothing when the chord holds a modifier other than Alt, Shift and Control, or a key that is not a
+// letter or a digit.
+std::optional<ChordKeys> SplitChord(QKeyCombination chord);
+
 // The desktop of the platform the program runs on: X11 on Linux, Win32 on Windows.
 std::unique_ptr<Desktop> CreateDesktop();
 
@@ -38,7 +51,7 @@ std::unique_ptr<Desktop> CreateDesktop();
 // "pelnova-dialer" beside the program.
 QString DialerProgramPath();
 
-// The dialer's main window.
+// The title of the dialer's main window; the stand-in dialer wears it too.
 inline QString DialerWindowTitle() {
     return QStringLiteral("ﾀﾞｲﾔﾗｰ");
 }

@@ -13,23 +13,11 @@ public:
     bool WindowIsActive(const QString& title) override { return win32::WindowIsActive(title.toStdWString()); }
 
     bool SendChord(QKeyCombination chord) override {
-        const Qt::KeyboardModifiers modifiers = chord.keyboardModifiers();
-        if (modifiers & ~(Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier)) {
+        const std::optional<ChordKeys> split = SplitChord(chord);
+        if (!split) {
             return false;
         }
-        win32::Chord keys;
-        keys.control = modifiers.testFlag(Qt::ControlModifier);
-        keys.alt = modifiers.testFlag(Qt::AltModifier);
-        keys.shift = modifiers.testFlag(Qt::ShiftModifier);
-        const int key = chord.key();
-        if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-            keys.key = wchar_t(L'A' + (key - Qt::Key_A));
-        } else if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-            keys.key = wchar_t(L'0' + (key - Qt::Key_0));
-        } else {
-            return false;
-        }
-        return win32::SendChord(keys);
+        return win32::SendChord({split->control, split->alt, split->shift, wchar_t(split->key)});
     }
 
     bool SendText(const QString& text) override { return win32::SendText(text.toStdWString()); }

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -92,9 +93,7 @@ public:
             RequestActivation(window);
             // A busy machine may take a while to bring a minimised window back.
             for (int i = 0; i < 300; ++i) {
-                const std::vector<unsigned long> active =
-                    LongsProperty(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW");
-                if (!active.empty() && active[0] == window) {
+                if (ManagerHasActivated(window)) {
                     return true;
                 }
                 Pause(std::chrono::milliseconds(10));
@@ -117,40 +116,29 @@ public:
             return false;
         }
         ErrorTrap trap(xdo_->xdpy);
-        if (WindowManagerActivates()) {
-            const std::vector<unsigned long> active =
-                LongsProperty(DefaultRootWindow(xdo_->xdpy), "_NET_ACTIVE_WINDOW");
-            return !active.empty() && active[0] == window;
-        }
-        return HasFocus(window);
+        return WindowManagerActivates() ? ManagerHasActivated(window) : HasFocus(window);
     }
 
     bool SendChord(QKeyCombination chord) override {
         if (!xdo_) {
             return false;
         }
-        QByteArray sequence;
-        const Qt::KeyboardModifiers modifiers = chord.keyboardModifiers();
-        if (modifiers & ~(Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier)) {
+        const std::optional<ChordKeys> keys = SplitChord(chord);
+        if (!keys) {
             return false;
         }
-        if (modifiers & Qt::ControlModifier) {
+        QByteArray sequence;
+        if (keys->control) {
             sequence += "ctrl+";
         }
-        if (modifiers & Qt::AltModifier) {
+        if (keys->alt) {
             sequence += "alt+";
         }
-        if (modifiers & Qt::ShiftModifier) {
+        if (keys->shift) {
             sequence += "shift+";
         }
-        const int key = chord.key();
-        if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-            sequence += char('a' + (key - Qt::Key_A));
-        } else if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-            sequence += char('0' + (key - Qt::Key_0));
-        } else {
-            return false;
-        }
+        // The keys by their lower-case keysyms: an upper-case one would add Shift.
+        sequence += char(std::tolower(static_cast<unsigned char>(keys->key)));
         return xdo_send_keysequence_window(xdo_, CURRENTWINDOW, sequence.constData(), keyDelay) ==
                XDO_SUCCESS;
     }
@@ -461,6 +449,13 @@ private:
     }
 
     // The keyboard goes to the window or to one of its own windows.
+    // Whether the window manager names the window as the active one.
+    bool ManagerHasActivated(Window window) const {
+        const std::vector<unsigned long> active =
+            LongsProperty(DefaultRootWindow(xdo_->xdpy), "_NET_ACTIVE_WINDOW");
+        return !active.empty() && active[0] == window;
+    }
+
     bool HasFocus(Window window) const {
         Display* display = xdo_->xdpy;
         Window focused = 0;

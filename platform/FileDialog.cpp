@@ -7,7 +7,7 @@ namespace FileDialog {
 namespace {
 Recorder* recorder = nullptr;
 
-std::optional<QString> answer(Call call) {
+std::optional<QString> AnswerFor(Call call) {
     recorder->calls.push_back(std::move(call));
     if (recorder->script.empty()) {
         return std::nullopt;
@@ -22,11 +22,11 @@ std::optional<QString> answer(Call call) {
 }
 
 // A filter's description is shown as it is written; Qt would add the pattern in parentheses.
-void showDescriptionsOnly(QFileDialog& dialog) {
+void ShowDescriptionsOnly(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
 }
 
-std::optional<QString> run(QFileDialog& dialog) {
+std::optional<QString> Run(QFileDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -52,28 +52,28 @@ QStringList QtFilters(const QString& filter) {
 
 std::optional<QString> Open(QWidget* parent, const QString& title, const QString& filter) {
     if (recorder) {
-        return answer({Call::OpenFile, title, filter, {}});
+        return AnswerFor({Call::OpenFile, title, filter, {}});
     }
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    showDescriptionsOnly(dialog);
+    ShowDescriptionsOnly(dialog);
     dialog.setNameFilters(QtFilters(filter));
-    return run(dialog);
+    return Run(dialog);
 }
 
 std::optional<QString> Save(QWidget* parent, const QString& title, const QString& filter,
                             const QString& defaultName) {
     if (recorder) {
-        return answer({Call::SaveFile, title, filter, defaultName});
+        return AnswerFor({Call::SaveFile, title, filter, defaultName});
     }
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    showDescriptionsOnly(dialog);
+    ShowDescriptionsOnly(dialog);
     dialog.setNameFilters(QtFilters(filter));
     dialog.selectFile(defaultName);
-    return run(dialog);
+    return Run(dialog);
 }
 
 } // namespace FileDialog

@@ -1,5 +1,6 @@
 #include "platform/HelpViewer.h"
 
+#include "storage/AppFolder.h"
 #include "storage/ReadFile.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ namespace {
 
 const QString contentsId = QStringLiteral("contents");
 
-QString topicId(int topic) {
+QString TopicId(int topic) {
     return QStringLiteral("topic-%1").arg(topic);
 }
 
@@ -46,14 +47,14 @@ private:
     qsizetype found_ = notSearched; // -1: none after the last position asked
 };
 
-qsizetype skipSpaces(const QString& text, qsizetype at) {
+qsizetype SkipSpaces(const QString& text, qsizetype at) {
     while (at < text.size() && text.at(at).isSpace()) {
         ++at;
     }
     return at;
 }
 
-std::optional<HelpDocument> readHelpFile(const QString& path) {
+std::optional<HelpDocument> ReadHelpFile(const QString& path) {
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes)) {
         return std::nullopt;
@@ -61,13 +62,13 @@ std::optional<HelpDocument> readHelpFile(const QString& path) {
     return ParseHelpDocument(QString::fromUtf8(bytes));
 }
 
-QString page(const QString& style, const QString& body) {
+QString Page(const QString& style, const QString& body) {
     return QStringLiteral("<html><head><meta charset=\"utf-8\">") + style + QStringLiteral("</head><body>") +
            body + QStringLiteral("</body></html>");
 }
 
-QString notice(const QString& heading, const QString& text) {
-    return page(QString(), QStringLiteral("<h2>") + heading.toHtmlEscaped() + QStringLiteral("</h2><p>") +
+QString Notice(const QString& heading, const QString& text) {
+    return Page(QString(), QStringLiteral("<h2>") + heading.toHtmlEscaped() + QStringLiteral("</h2><p>") +
                                text.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
@@ -78,7 +79,7 @@ constexpr int deepestTables = 3;
 
 // Whether a page's elements nest no deeper than the above, in one pass over its text. Elements
 // with no content (img, br) and those the next of their kind ends (p, li, td) do not nest.
-bool nestsShallowly(const QString& html) {
+bool NestsShallowly(const QString& html) {
     static const QSet<QString> notNesting = {
         QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),    QStringLiteral("col"),
         QStringLiteral("embed"), QStringLiteral("hr"),    QStringLiteral("img"),   QStringLiteral("input"),
@@ -127,31 +128,31 @@ bool nestsShallowly(const QString& html) {
     return true;
 }
 
-QString pageFor(const QString& path, const QString& id) {
+QString PageFor(const QString& path, const QString& id) {
     const QString name = QFileInfo(path).fileName();
-    const auto doc = readHelpFile(path);
+    const auto doc = ReadHelpFile(path);
     if (!doc) {
-        return notice(
+        return Notice(
             QStringLiteral("ヘルプファイルが見つかりません"),
             QStringLiteral("ヘルプファイル「%1」を開けませんでした。プログラムと同じフォルダーにあるか"
                            "確かめてください。")
-                .arg(path.isEmpty() ? QStringLiteral("PELNOVA210HELP.hlp") : path));
+                .arg(path.isEmpty() ? QString(helpFileName) : path));
     }
     if (const auto it = doc->sections.constFind(id); it != doc->sections.constEnd()) {
-        if (!nestsShallowly(*it)) {
-            return notice(
+        if (!NestsShallowly(*it)) {
+            return Notice(
                 QStringLiteral("ページを表示できません"),
                 QStringLiteral("ヘルプファイル「%1」のこのページは入れ子が深すぎるため表示できません。")
                     .arg(name));
         }
-        return page(doc->style, *it);
+        return Page(doc->style, *it);
     }
     if (id == contentsId) {
-        return notice(QStringLiteral("目次が見つかりません"),
+        return Notice(QStringLiteral("目次が見つかりません"),
                       QStringLiteral("ヘルプファイル「%1」には目次がありません。").arg(name));
     }
     const QString number = id.mid(id.indexOf(QLatin1Char('-')) + 1);
-    return notice(QStringLiteral("トピックが見つかりません"),
+    return Notice(QStringLiteral("トピックが見つかりません"),
                   QStringLiteral("ヘルプファイル「%1」にはトピック %2 がありません。").arg(name, number));
 }
 
@@ -186,15 +187,15 @@ HelpDocument ParseHelpDocument(const QString& html) {
         }
         at = open + sectionOpen.size();
         // Whitespace, id, "=", the quoted value: anything else is not a section of ours.
-        qsizetype p = skipSpaces(html, at);
+        qsizetype p = SkipSpaces(html, at);
         if (p == at || html.mid(p, idName.size()).compare(idName, Qt::CaseInsensitive) != 0) {
             continue;
         }
-        p = skipSpaces(html, p + idName.size());
+        p = SkipSpaces(html, p + idName.size());
         if (p >= html.size() || html.at(p) != u'=') {
             continue;
         }
-        p = skipSpaces(html, p + 1);
+        p = SkipSpaces(html, p + 1);
         if (p >= html.size() || html.at(p) != u'"') {
             continue;
         }
@@ -281,8 +282,8 @@ public:
         layout->addLayout(buttons);
         resize(520, 440);
 
-        connect(text_, &QTextBrowser::anchorClicked, this, &HelpWindow::follow);
-        connect(contents, &QPushButton::clicked, this, [this] { viewer_.show(this, contentsId); });
+        connect(text_, &QTextBrowser::anchorClicked, this, &HelpWindow::Follow);
+        connect(contents, &QPushButton::clicked, this, [this] { viewer_.ShowSection(this, contentsId); });
         connect(close, &QPushButton::clicked, this, &QWidget::close);
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -294,7 +295,7 @@ public:
         text_->setHtml(html);
         if (!isVisible()) {
             if (!placed_) {
-                placeBeside(asking);
+                PlaceBeside(asking);
                 placed_ = true;
             }
             show();
@@ -306,15 +307,15 @@ public:
     }
 
 private:
-    void follow(const QUrl& url) {
+    void Follow(const QUrl& url) {
         const QString id = url.fragment();
         if (url.path().isEmpty() && !id.isEmpty()) {
-            viewer_.show(this, id);
+            viewer_.ShowSection(this, id);
         }
     }
 
     // Beside the asking window, on its screen, without covering it when there is room.
-    void placeBeside(const QWidget* asking) {
+    void PlaceBeside(const QWidget* asking) {
         const QWidget* top = asking ? asking->window() : nullptr;
         const QScreen* screen = top ? top->screen() : QGuiApplication::primaryScreen();
         if (!screen) {
@@ -351,20 +352,20 @@ QString HelpViewer::HelpFile() const {
 }
 
 void HelpViewer::ShowHelpTopic(QWidget* window, int topic) {
-    show(window, topicId(topic));
+    ShowSection(window, TopicId(topic));
 }
 void HelpViewer::ShowHelpContents(QWidget* window) {
-    show(window, contentsId);
+    ShowSection(window, contentsId);
 }
 
 QWidget* HelpViewer::Window() const {
     return window_.get();
 }
 
-void HelpViewer::show(QWidget* window, const QString& section) {
+void HelpViewer::ShowSection(QWidget* window, const QString& section) {
     if (!window_) {
         window_ = std::make_unique<HelpWindow>(*this);
     }
     // Read afresh each time: the file may have been replaced while the program runs.
-    window_->Present(window, pageFor(file_, section), QFileInfo(file_).absolutePath());
+    window_->Present(window, PageFor(file_, section), QFileInfo(file_).absolutePath());
 }

@@ -35,7 +35,7 @@ public:
 private:
     friend class HelpWindow;
     // Reads the file again and shows one section ("contents", "topic-10").
-    void show(QWidget* window, const QString& section);
+    void ShowSection(QWidget* window, const QString& section);
 
     QString file_;
     std::unique_ptr<HelpWindow> window_;

@@ -6,15 +6,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-void ChooseWindowSystem() {
-#if defined(Q_OS_LINUX)
-    // A window system the user asked for is the user's choice.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-#endif
-}
-
 void PrepareJapaneseUi(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

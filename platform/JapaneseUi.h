@@ -2,11 +2,6 @@
 
 class QApplication;
 
-// On Linux the programs talk to X11 (XWayland under a Wayland session): placing windows and
-// typing into another program's window need it. A QT_QPA_PLATFORM of the user's is kept. Call
-// before the QApplication exists.
-void ChooseWindowSystem();
-
 // Qt's Japanese translations for the standard buttons and dialogs, the Japanese gothic font in
 // place of "ＭＳ Ｐゴシック", and the default 9-point UI font.
 void PrepareJapaneseUi(QApplication& app);

@@ -23,7 +23,7 @@ namespace MessageBox {
 namespace {
 Recorder* recorder = nullptr;
 
-QMessageBox::Icon qtIcon(Icon icon) {
+QMessageBox::Icon QtIcon(Icon icon) {
     switch (icon) {
     case Icon::Information:
         return QMessageBox::Information;
@@ -41,7 +41,7 @@ QMessageBox::Icon qtIcon(Icon icon) {
 // Qt asks X11 window managers for every function of a frame when the window has none of the
 // minimize, maximize and close buttons; ask for moving alone, so that no close box is drawn.
 // Set before the window is mapped, when the manager reads it.
-void askForNoCloseBox(QWidget& window) {
+void AskForNoCloseBox(QWidget& window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     // Other platforms may answer too (offscreen does, without a connection).
     if (!x11 || QGuiApplication::platformName() != u"xcb" || !x11->connection()) {
@@ -94,7 +94,7 @@ protected:
     void showEvent(QShowEvent* event) override {
 #if defined(PELNOVA_MOTIF_HINTS)
         if (question_) {
-            askForNoCloseBox(*this);
+            AskForNoCloseBox(*this);
         }
 #endif
         QMessageBox::showEvent(event);
@@ -147,7 +147,7 @@ Answer Show(QWidget* parent, const QString& title, const QString& text, Icon ico
         return next;
     }
 
-    Box box(qtIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+    Box box(QtIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
             buttons == Buttons::YesNo, parent);
     // The texts carry names and numbers: never let Qt take them for markup.
     box.setTextFormat(Qt::PlainText);

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString picturePath(const QString& name) {
+QString PicturePath(const QString& name) {
     return QStringLiteral(":/pictures/%1.svg").arg(name);
 }
 
@@ -54,7 +54,7 @@ QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRati
 }
 
 QPixmap Picture(const QString& name, QSize size, qreal devicePixelRatio) {
-    return SvgPixmap(picturePath(name), size, devicePixelRatio);
+    return SvgPixmap(PicturePath(name), size, devicePixelRatio);
 }
 
 QPixmap Picture(const QString& name, QSize size) {
@@ -63,7 +63,7 @@ QPixmap Picture(const QString& name, QSize size) {
 
 QIcon PictureIcon(const QString& name) {
     QIcon icon;
-    QSvgRenderer renderer(picturePath(name));
+    QSvgRenderer renderer(PicturePath(name));
     if (!renderer.isValid()) {
         return icon;
     }

@@ -6,13 +6,13 @@
 // hold at most 64 characters; only a book edited by hand holds more, and laying out megabytes of
 // one name for a row that shows a dozen characters would stall the window for seconds. The book
 // itself keeps the whole text.
-inline constexpr qsizetype ShownLength = 256;
+inline constexpr qsizetype shownLength = 256;
 
 inline QString Shown(const QString& text) {
-    if (text.size() <= ShownLength) {
+    if (text.size() <= shownLength) {
         return text;
     }
-    qsizetype keep = ShownLength - 1;
+    qsizetype keep = shownLength - 1;
     if (text.at(keep - 1).isHighSurrogate()) {
         --keep;
     }

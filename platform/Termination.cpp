@@ -21,14 +21,14 @@ namespace {
 // The signal handler may only write to a pipe; the event loop reads the other end.
 int signalPipe[2] = {-1, -1};
 
-void noteSignal(int) {
+void NoteSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
 // A message box is the user's to answer (it may be the closing question itself); any other modal
 // dialog is closed as by its close box, and the window's turn comes once it has gone.
-void closeWhenFree(const QPointer<QWidget>& window) {
+void CloseWhenFree(const QPointer<QWidget>& window) {
     if (!window) {
         return;
     }
@@ -36,7 +36,7 @@ void closeWhenFree(const QPointer<QWidget>& window) {
         if (!qobject_cast<QMessageBox*>(modal)) {
             modal->close();
         }
-        QTimer::singleShot(100, window, [window] { closeWhenFree(window); });
+        QTimer::singleShot(100, window, [window] { CloseWhenFree(window); });
         return;
     }
     window->close();
@@ -53,7 +53,7 @@ void CloseOnTermination(QWidget& window) {
             return;
         }
         struct sigaction action {};
-        action.sa_handler = noteSignal;
+        action.sa_handler = NoteSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &action, nullptr);
@@ -63,7 +63,7 @@ void CloseOnTermination(QWidget& window) {
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        closeWhenFree(w);
+        CloseWhenFree(w);
     });
 #else
     Q_UNUSED(window);

@@ -34,7 +34,7 @@ QString FolderPath(const QByteArray& folder) {
 
 namespace {
 
-QString programFolder() {
+QString ProgramFolder() {
     QByteArray program(4096, Qt::Uninitialized);
     const ssize_t n = ::readlink("/proc/self/exe", program.data(), size_t(program.size()));
     if (n <= 0 || n >= program.size()) {
@@ -48,7 +48,7 @@ QString programFolder() {
 } // namespace
 
 QString AppFolder() {
-    static const QString folder = programFolder();
+    static const QString folder = ProgramFolder();
     return folder;
 }
 

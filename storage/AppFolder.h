@@ -7,6 +7,9 @@
 // is this folder followed by a bare file name; the working folder plays no part.
 QString AppFolder();
 
+// The help file beside the program.
+inline constexpr QLatin1String helpFileName("PELNOVA210HELP.hlp");
+
 // The same rule for any folder path.
 QString WithTrailingSeparator(const QString& folder);
 

@@ -73,7 +73,7 @@ LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book) {
 
 LoadResult LoadBook(PhoneBook& book, const QString& folder) {
     QByteArray bytes;
-    if (!ReadWholeFile(folder + BookFileName, bytes)) {
+    if (!ReadWholeFile(folder + bookFileName, bytes)) {
         return {LoadOutcome::Failed, false};
     }
     LoadResult result = ReadBook(bytes, book);
@@ -106,7 +106,7 @@ bool SaveBook(const PhoneBook& book, const QString& folder, QByteArray* digest) 
         }
     }
     const QByteArray bytes = BookBytes(book);
-    if (!ReplaceFile(folder + BookFileName, bytes)) {
+    if (!ReplaceFile(folder + bookFileName, bytes)) {
         return false;
     }
     if (digest) {
@@ -123,5 +123,5 @@ QByteArray BookDigest(QByteArrayView bytes) {
 
 QByteArray CurrentBookDigest(const QString& folder) {
     QByteArray bytes;
-    return ReadWholeFile(folder + BookFileName, bytes) ? BookDigest(bytes) : QByteArray();
+    return ReadWholeFile(folder + bookFileName, bytes) ? BookDigest(bytes) : QByteArray();
 }

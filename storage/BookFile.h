@@ -6,7 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-inline constexpr QLatin1String BookFileName("pelnova210.dat");
+inline constexpr QLatin1String bookFileName("pelnova210.dat");
 
 enum class LoadOutcome {
     Loaded,

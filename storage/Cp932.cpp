@@ -19,7 +19,7 @@ struct ConverterCloser {
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
 // ICU's table follows IBM in swapping three control codes; Windows keeps them as themselves.
-char16_t fromIcu(char16_t c) {
+char16_t FromIcu(char16_t c) {
     switch (c) {
     case 0x1C:
         return 0x1A;
@@ -31,7 +31,7 @@ char16_t fromIcu(char16_t c) {
         return c;
     }
 }
-char16_t toIcu(char16_t c) {
+char16_t ToIcu(char16_t c) {
     switch (c) {
     case 0x1A:
         return 0x1C;
@@ -44,13 +44,13 @@ char16_t toIcu(char16_t c) {
     }
 }
 
-void replacementCallback(const void*, UConverterToUnicodeArgs* args, const char* codeUnits, int32_t length,
+void ReplacementCallback(const void*, UConverterToUnicodeArgs* args, const char* codeUnits, int32_t length,
                          UConverterCallbackReason reason, UErrorCode* err) {
     if (reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR) {
         *err = U_ZERO_ERROR;
         UChar replacement = 0xFFFD;
         if (length == 1) {
-            for (const auto& [byte, ch] : Cp932LoneBytes) {
+            for (const auto& [byte, ch] : cp932LoneBytes) {
                 if (uint8_t(codeUnits[0]) == byte) {
                     replacement = ch;
                 }
@@ -60,17 +60,17 @@ void replacementCallback(const void*, UConverterToUnicodeArgs* args, const char*
     }
 }
 
-Converter open() {
+Converter Open() {
     UErrorCode status = U_ZERO_ERROR;
     Converter c(ucnv_open("windows-932", &status));
     if (U_FAILURE(status)) {
         return nullptr;
     }
-    ucnv_setToUCallBack(c.get(), replacementCallback, nullptr, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(c.get(), ReplacementCallback, nullptr, nullptr, nullptr, &status);
     return c;
 }
 
-bool hasSwappedControl(QStringView text) {
+bool HasSwappedControl(QStringView text) {
     bool found = false;
     // Branch-free so that the compiler can vectorise the scan.
     for (const char16_t c :
@@ -80,7 +80,7 @@ bool hasSwappedControl(QStringView text) {
     return found;
 }
 
-QString decodeWith(UConverter* c, QByteArrayView bytes) {
+QString DecodeWith(UConverter* c, QByteArrayView bytes) {
     if (!c || bytes.isEmpty()) {
         return {};
     }
@@ -95,7 +95,7 @@ QString decodeWith(UConverter* c, QByteArrayView bytes) {
     text.truncate(n);
     if (bytes.indexOf('\x1a') >= 0 || bytes.indexOf('\x1c') >= 0 || bytes.indexOf('\x7f') >= 0) {
         for (QChar& ch : text) {
-            ch = QChar(fromIcu(ch.unicode()));
+            ch = QChar(FromIcu(ch.unicode()));
         }
     }
     return text;
@@ -111,24 +111,24 @@ struct Table {
     std::vector<char16_t> pair = std::vector<char16_t>(256 * 256, 0);
 };
 
-bool isLeadByte(int b) {
+bool IsLeadByte(int b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
-bool isTrailByte(int b) {
+bool IsTrailByte(int b) {
     return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
 
-Table buildTable() {
+Table BuildTable() {
     Table t;
-    Converter c = open();
+    Converter c = Open();
     QByteArray singles;
     for (int b = 0; b < 256; ++b) {
-        t.lead[size_t(b)] = isLeadByte(b);
+        t.lead[size_t(b)] = IsLeadByte(b);
         if (!t.lead[size_t(b)]) {
             singles += char(b);
         }
     }
-    const QString decodedSingles = decodeWith(c.get(), singles);
+    const QString decodedSingles = DecodeWith(c.get(), singles);
     for (qsizetype i = 0; i < singles.size() && i < decodedSingles.size(); ++i) {
         t.single[uint8_t(singles[i])] = decodedSingles[i].unicode();
     }
@@ -136,14 +136,14 @@ Table buildTable() {
     QByteArray pairs;
     for (int l = 0; l < 256; ++l) {
         for (int r = 0; r < 256; ++r) {
-            if (t.lead[size_t(l)] && isTrailByte(r)) {
+            if (t.lead[size_t(l)] && IsTrailByte(r)) {
                 pairs += char(l);
                 pairs += char(r);
                 pairs += '\n';
             }
         }
     }
-    const QString decodedPairs = decodeWith(c.get(), pairs);
+    const QString decodedPairs = DecodeWith(c.get(), pairs);
     qsizetype at = 0;
     for (qsizetype i = 0; i < pairs.size(); i += 3) {
         const qsizetype end = decodedPairs.indexOf(u'\n', at);
@@ -158,13 +158,13 @@ Table buildTable() {
     return t;
 }
 
-const Table& table() {
-    static const Table t = buildTable();
+const Table& SharedTable() {
+    static const Table t = BuildTable();
     return t;
 }
 
-QString decodeByTable(QByteArrayView bytes) {
-    const Table& t = table();
+QString DecodeByTable(QByteArrayView bytes) {
+    const Table& t = SharedTable();
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -188,12 +188,12 @@ QString decodeByTable(QByteArrayView bytes) {
     return text;
 }
 
-bool encodeRun(UConverter* c, QStringView text, QByteArray& out) {
+bool EncodeRun(UConverter* c, QStringView text, QByteArray& out) {
     QString fixed;
-    if (hasSwappedControl(text)) {
+    if (HasSwappedControl(text)) {
         fixed = text.toString();
         for (QChar& ch : fixed) {
-            ch = QChar(toIcu(ch.unicode()));
+            ch = QChar(ToIcu(ch.unicode()));
         }
         text = fixed;
     }
@@ -212,19 +212,19 @@ bool encodeRun(UConverter* c, QStringView text, QByteArray& out) {
 }
 
 // The lone bytes that the converter does not know are written between runs of other text.
-bool encodeWith(UConverter* c, QStringView text, QByteArray& out) {
+bool EncodeWith(UConverter* c, QStringView text, QByteArray& out) {
     out.clear();
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (const std::optional<uint8_t> byte = Cp932LoneByte(text[i].unicode())) {
-            if (i > from && !encodeRun(c, text.sliced(from, i - from), out)) {
+            if (i > from && !EncodeRun(c, text.sliced(from, i - from), out)) {
                 return false;
             }
             out += char(*byte);
             from = i + 1;
         }
     }
-    return from == text.size() || encodeRun(c, text.sliced(from), out);
+    return from == text.size() || EncodeRun(c, text.sliced(from), out);
 }
 
 } // namespace
@@ -232,19 +232,14 @@ bool encodeWith(UConverter* c, QStringView text, QByteArray& out) {
 namespace Cp932 {
 
 QString Decode(QByteArrayView bytes) {
-    return decodeByTable(bytes);
-}
-
-QString DecodeWithIcu(QByteArrayView bytes) {
-    Converter c = open();
-    return decodeWith(c.get(), bytes);
+    return DecodeByTable(bytes);
 }
 
 QByteArray Encode(QStringView text) {
-    Converter c = open();
+    Converter c = Open();
     QByteArray out;
     if (c) {
-        encodeWith(c.get(), text, out);
+        EncodeWith(c.get(), text, out);
     }
     return out;
 }

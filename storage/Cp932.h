@@ -12,8 +12,6 @@ namespace Cp932 {
 // Bytes that are not valid code page 932 become U+FFFD; the single bytes 0x80, 0xA0 and 0xFD to
 // 0xFF become the characters Windows reads (book/Repertoire.h), which Encode writes back.
 QString Decode(QByteArrayView bytes);
-// The same through an ICU converter call; Decode must always agree with it.
-QString DecodeWithIcu(QByteArrayView bytes);
 // Characters that code page 932 cannot hold are written as its substitution bytes; callers that
 // must not lose text check CanEncode first.
 QByteArray Encode(QStringView text);

@@ -14,11 +14,11 @@ struct Scan {
     qsizetype consumed = 0;
 };
 
-bool isIgnoredBlank(QChar c) {
+bool IsIgnoredBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n';
 }
 
-int digitValue(QChar c, int base) {
+int DigitValue(QChar c, int base) {
     int v = -1;
     if (c >= u'0' && c <= u'9') {
         v = c.unicode() - u'0';
@@ -30,12 +30,12 @@ int digitValue(QChar c, int base) {
     return v < base ? v : -1;
 }
 
-Scan scanRadix(QStringView t, int base) {
+Scan ScanRadix(QStringView t, int base) {
     Scan s;
     s.consumed = 2;
     double v = 0;
     while (s.consumed < t.size()) {
-        const int d = digitValue(t[s.consumed], base);
+        const int d = DigitValue(t[s.consumed], base);
         if (d < 0) {
             break;
         }
@@ -50,7 +50,7 @@ Scan scanRadix(QStringView t, int base) {
 // The power of ten of the first significant digit of a decimal such as "-0.05e3" (here 1). A value
 // out of a double's range is too large when this is positive and too small otherwise, whatever the
 // sign of its exponent: "5000…0e-3" may still be too large.
-long decimalPower(const std::string& number) {
+long DecimalPower(const std::string& number) {
     const size_t e = std::min(number.find('e'), number.size());
     long exponent = 0;
     for (size_t k = e + 1; k < number.size(); ++k) {
@@ -70,14 +70,14 @@ long decimalPower(const std::string& number) {
 }
 
 // Reads one number at the start of t, which holds no ignored blanks.
-Scan scan(QStringView t) {
+Scan ScanNumber(QStringView t) {
     if (t.size() >= 2 && t[0] == u'&') {
         const QChar p = t[1].toUpper();
         if (p == u'H') {
-            return scanRadix(t, 16);
+            return ScanRadix(t, 16);
         }
         if (p == u'O') {
-            return scanRadix(t, 8);
+            return ScanRadix(t, 8);
         }
         return {};
     }
@@ -127,7 +127,7 @@ Scan scan(QStringView t) {
     double v = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
     if (ec == std::errc::result_out_of_range) {
-        v = decimalPower(number) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        v = DecimalPower(number) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
         if (number[0] == '-') {
             v = -v;
         }
@@ -137,7 +137,7 @@ Scan scan(QStringView t) {
     return s;
 }
 
-QString withSign(bool negative, const QString& digits) {
+QString WithSign(bool negative, const QString& digits) {
     return (negative ? u'-' : u' ') + digits;
 }
 
@@ -149,11 +149,11 @@ double LenientValue(QStringView text) {
     QString compact;
     compact.reserve(text.size());
     for (QChar c : text) {
-        if (!isIgnoredBlank(c)) {
+        if (!IsIgnoredBlank(c)) {
             compact += c;
         }
     }
-    return scan(compact).value;
+    return ScanNumber(compact).value;
 }
 
 std::optional<int16_t> ReadInt16(QStringView text) {
@@ -166,7 +166,7 @@ std::optional<int16_t> ReadInt16(QStringView text) {
 
 std::optional<double> ReadWholeNumber(QStringView text) {
     const QStringView t = text.trimmed();
-    const Scan s = scan(t);
+    const Scan s = ScanNumber(t);
     if (!s.anyDigit || s.consumed != t.size() || !std::isfinite(s.value)) {
         return std::nullopt;
     }
@@ -185,11 +185,11 @@ QString FileForm(float value) {
     } else {
         digits = QString::number(std::fabs(v), 'g', 7).toUpper();
     }
-    return withSign(std::signbit(v) && v != 0, digits) + u' ';
+    return WithSign(std::signbit(v) && v != 0, digits) + u' ';
 }
 
 QString SignedForm(int value) {
-    return withSign(value < 0, QString::number(value < 0 ? -qint64(value) : qint64(value)));
+    return WithSign(value < 0, QString::number(value < 0 ? -qint64(value) : qint64(value)));
 }
 
 } // namespace NumberText

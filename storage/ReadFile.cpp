@@ -14,12 +14,12 @@ namespace {
 
 #if defined(Q_OS_UNIX)
 
-bool isSmallRegularFile(const struct stat& s, qint64 limit) {
+bool IsSmallRegularFile(const struct stat& s, qint64 limit) {
     return S_ISREG(s.st_mode) && s.st_size <= limit;
 }
 
 // Reads to the end; the file may have grown since it was measured, so the limit is kept here too.
-bool readAll(int fd, QByteArray& bytes, qint64 size, qint64 limit) {
+bool ReadAll(int fd, QByteArray& bytes, qint64 size, qint64 limit) {
     QByteArray all;
     all.reserve(size);
     char buffer[64 * 1024];
@@ -53,7 +53,7 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, qint64 limit) {
     // Looking first keeps devices from being opened at all; looking again at what was opened
     // catches a file swapped in between. A FIFO opened without blocking never waits for a writer.
     struct stat before {};
-    if (name.isEmpty() || ::stat(name.constData(), &before) != 0 || !isSmallRegularFile(before, limit)) {
+    if (name.isEmpty() || ::stat(name.constData(), &before) != 0 || !IsSmallRegularFile(before, limit)) {
         return false;
     }
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -61,8 +61,8 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, qint64 limit) {
         return false;
     }
     struct stat opened {};
-    const bool ok = ::fstat(fd, &opened) == 0 && isSmallRegularFile(opened, limit) &&
-                    readAll(fd, bytes, opened.st_size, limit);
+    const bool ok = ::fstat(fd, &opened) == 0 && IsSmallRegularFile(opened, limit) &&
+                    ReadAll(fd, bytes, opened.st_size, limit);
     ::close(fd);
     return ok;
 #else

@@ -27,7 +27,7 @@
 namespace {
 
 // The new file must reach the disk before it takes the old one's place.
-bool syncToDisk(QFile& file) {
+bool SyncToDisk(QFile& file) {
 #if defined(Q_OS_UNIX)
     return ::fdatasync(file.handle()) == 0;
 #else
@@ -39,7 +39,7 @@ bool syncToDisk(QFile& file) {
 // The rename lives in the folder: until the folder reaches the disk, a power cut can bring the
 // old file back after the user was told the new one was saved. The new file is already in place
 // and synced, so a failure here changes nothing that the caller could act on.
-void syncFolder(const QString& path) {
+void SyncFolder(const QString& path) {
 #if defined(Q_OS_UNIX)
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -53,7 +53,7 @@ void syncFolder(const QString& path) {
 }
 
 // Puts from in to's place in one step, replacing to.
-bool renameOver(const QString& from, const QString& to) {
+bool RenameOver(const QString& from, const QString& to) {
 #if defined(Q_OS_WIN)
     return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
                        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
@@ -89,18 +89,18 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                            QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     // A failed write, flush or sync leaves the old file; the temporary file goes with the object.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file) ||
+    if (file.write(bytes) != bytes.size() || !file.flush() || !SyncToDisk(file) ||
         !file.setPermissions(permissions)) {
         return false;
     }
     // Qt may keep a temporary file unnamed until its name is asked for: ask while it is open.
     const QString written = file.fileName();
     file.close();
-    if (file.error() != QFileDevice::NoError || !renameOver(written, target)) {
+    if (file.error() != QFileDevice::NoError || !RenameOver(written, target)) {
         return false;
     }
     file.setAutoRemove(false);
-    syncFolder(target);
+    SyncFolder(target);
     return true;
 }
 

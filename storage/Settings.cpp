@@ -28,7 +28,7 @@ std::optional<bool> ReadSettings(QByteArrayView bytes, WindowPlaces& places) {
     const QString text = Cp932::Decode(bytes);
     TextLines lines(text);
     QStringView line;
-    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+    for (int slot = 0; slot < WindowPlaces::slotCount; ++slot) {
         for (PlaceValue* value : {&places.top[size_t(slot)], &places.left[size_t(slot)]}) {
             if (!lines.Next(line)) {
                 return std::nullopt;
@@ -44,7 +44,7 @@ std::optional<bool> ReadSettings(QByteArrayView bytes, WindowPlaces& places) {
 
 std::optional<bool> LoadSettings(WindowPlaces& places, const QString& folder) {
     QByteArray bytes;
-    if (!ReadWholeFile(folder + SettingsFileName, bytes)) {
+    if (!ReadWholeFile(folder + settingsFileName, bytes)) {
         return std::nullopt;
     }
     return ReadSettings(bytes, places);
@@ -52,7 +52,7 @@ std::optional<bool> LoadSettings(WindowPlaces& places, const QString& folder) {
 
 QByteArray SettingsBytes(const WindowPlaces& places, bool dialMode) {
     QString text;
-    for (int slot = 0; slot < WindowPlaces::SlotCount; ++slot) {
+    for (int slot = 0; slot < WindowPlaces::slotCount; ++slot) {
         text += places.top[size_t(slot)].FileText() + QLatin1String("\r\n");
         text += places.left[size_t(slot)].FileText() + QLatin1String("\r\n");
     }
@@ -61,5 +61,5 @@ QByteArray SettingsBytes(const WindowPlaces& places, bool dialMode) {
 }
 
 bool SaveSettings(const WindowPlaces& places, bool dialMode, const QString& folder) {
-    return ReplaceFile(folder + SettingsFileName, SettingsBytes(places, dialMode));
+    return ReplaceFile(folder + settingsFileName, SettingsBytes(places, dialMode));
 }

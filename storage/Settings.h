@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-inline constexpr QLatin1String SettingsFileName("OPTION.dat");
+inline constexpr QLatin1String settingsFileName("OPTION.dat");
 
 enum class WindowSlot { Main = 0, Touroku = 1, Del = 2, Henkou = 3, Maxhenkou = 4, Ver = 5 };
 
@@ -22,9 +22,9 @@ struct PlaceValue {
 
 // Saved top and left edges of the six windows.
 struct WindowPlaces {
-    static constexpr int SlotCount = 6;
-    std::array<PlaceValue, SlotCount> top;
-    std::array<PlaceValue, SlotCount> left;
+    static constexpr int slotCount = 6;
+    std::array<PlaceValue, slotCount> top;
+    std::array<PlaceValue, slotCount> left;
 
     PlaceValue& Top(WindowSlot s) { return top[size_t(s)]; }
     PlaceValue& Left(WindowSlot s) { return left[size_t(s)]; }

@@ -16,12 +16,12 @@ constexpr int readingLimit = 64;
 constexpr int numberLimit = 32;
 constexpr int progressStep = 100;
 
-QString key(const QString& name, const QString& reading, const QString& number) {
+QString Key(const QString& name, const QString& reading, const QString& number) {
     return name + QChar(0x1F) + reading + QChar(0x1F) + number;
 }
 
 // Family and given name, split at the first space (plain or ideographic).
-std::pair<QString, QString> splitName(const QString& name) {
+std::pair<QString, QString> SplitName(const QString& name) {
     const auto space =
         std::find_if(name.begin(), name.end(), [](QChar c) { return c == u' ' || c == u'\u3000'; });
     if (space == name.end()) {
@@ -31,7 +31,7 @@ std::pair<QString, QString> splitName(const QString& name) {
     return {name.left(at), name.mid(at + 1).trimmed()};
 }
 
-std::optional<QString> guess(ReadingDictionary* dictionary, QStringView text) {
+std::optional<QString> Guess(ReadingDictionary* dictionary, QStringView text) {
     if (!dictionary) {
         return std::nullopt;
     }
@@ -48,27 +48,27 @@ std::optional<QString> guess(ReadingDictionary* dictionary, QStringView text) {
 
 // The reading split as the name is: where the dictionary's reading of the family name begins
 // it, or that of the given name ends it. Otherwise all of it is the family name's.
-std::pair<QString, QString> splitReading(const QString& name, const QString& reading,
+std::pair<QString, QString> SplitReading(const QString& name, const QString& reading,
                                          ReadingDictionary* dictionary) {
-    const auto [family, given] = splitName(name);
+    const auto [family, given] = SplitName(name);
     if (given.isEmpty() || reading.isEmpty()) {
         return {reading, QString()};
     }
-    if (const auto f = guess(dictionary, family); f && reading.size() > f->size() && reading.startsWith(*f)) {
+    if (const auto f = Guess(dictionary, family); f && reading.size() > f->size() && reading.startsWith(*f)) {
         return {*f, reading.mid(f->size())};
     }
-    if (const auto g = guess(dictionary, given); g && reading.size() > g->size() && reading.endsWith(*g)) {
+    if (const auto g = Guess(dictionary, given); g && reading.size() > g->size() && reading.endsWith(*g)) {
         return {reading.left(reading.size() - g->size()), *g};
     }
     return {reading, QString()};
 }
 
-bool hasControl(QStringView text) {
+bool HasControl(QStringView text) {
     return std::any_of(text.begin(), text.end(),
                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
-QString cardName(const VCard::Card& card) {
+QString CardName(const VCard::Card& card) {
     if (const VCard::Property* fn = card.Find(u"FN")) {
         const QString name = VCard::Text(fn->value).trimmed();
         if (!name.isEmpty()) {
@@ -85,7 +85,7 @@ QString cardName(const VCard::Card& card) {
 }
 
 // The reading the card carries, from whichever phonetic field it has, as it is written.
-QString cardReading(const VCard::Card& card) {
+QString CardReading(const VCard::Card& card) {
     QString phonetic;
     for (const char16_t* name :
          {u"X-PHONETIC-LAST-NAME", u"X-PHONETIC-MIDDLE-NAME", u"X-PHONETIC-FIRST-NAME"}) {
@@ -113,7 +113,7 @@ QString cardReading(const VCard::Card& card) {
     return {};
 }
 
-QString kindOf(const VCard::Property& tel) {
+QString KindOf(const VCard::Property& tel) {
     const QStringList types = tel.Types();
     if (types.contains(u"CELL")) {
         return QStringLiteral("携帯");
@@ -127,7 +127,7 @@ QString kindOf(const VCard::Property& tel) {
     return {};
 }
 
-QString tooLong(const QString& field, int limit, qsizetype length) {
+QString TooLong(const QString& field, int limit, qsizetype length) {
     return QStringLiteral("%1が%2文字を超えています（%3文字）").arg(field).arg(limit).arg(length);
 }
 
@@ -136,22 +136,22 @@ struct Importer {
     CardImport result;
     QSet<QString> known;
 
-    void note(CardNote::Kind kind, const QString& name, const QString& text) {
+    void Note(CardNote::Kind kind, const QString& name, const QString& text) {
         result.notes.push_back({kind, result.cards, name, text});
     }
 
-    void take(const VCard::Card& card) {
-        const QString name = cardName(card);
+    void Take(const VCard::Card& card) {
+        const QString name = CardName(card);
         if (name.isEmpty()) {
-            note(CardNote::Skipped, name, QStringLiteral("名前がありません"));
+            Note(CardNote::Skipped, name, QStringLiteral("名前がありません"));
             return;
         }
-        if (hasControl(name) || !Cp932::CanEncode(name)) {
-            note(CardNote::Skipped, name, QStringLiteral("名前にデーターファイルで使えない文字があります"));
+        if (HasControl(name) || !Cp932::CanEncode(name)) {
+            Note(CardNote::Skipped, name, QStringLiteral("名前にデーターファイルで使えない文字があります"));
             return;
         }
         if (name.size() > nameLimit) {
-            note(CardNote::Skipped, name, tooLong(QStringLiteral("名前"), nameLimit, name.size()));
+            Note(CardNote::Skipped, name, TooLong(QStringLiteral("名前"), nameLimit, name.size()));
             return;
         }
         std::vector<const VCard::Property*> tels;
@@ -161,15 +161,15 @@ struct Importer {
             }
         }
         if (tels.empty()) {
-            note(CardNote::Skipped, name, QStringLiteral("電話番号がありません"));
+            Note(CardNote::Skipped, name, QStringLiteral("電話番号がありません"));
             return;
         }
-        QString reading = Kana::BookReading(cardReading(card));
+        QString reading = Kana::BookReading(CardReading(card));
         bool guessed = false;
         if (!ReadingIsValid(reading)) {
-            const std::optional<QString> g = guess(dictionary, name);
+            const std::optional<QString> g = Guess(dictionary, name);
             if (!g) {
-                note(CardNote::Skipped, name,
+                Note(CardNote::Skipped, name,
                      dictionary ? QStringLiteral("ふりがながなく、辞書でも読みが分かりません")
                                 : QStringLiteral("ふりがながなく、読みを調べる辞書もありません"));
                 return;
@@ -178,7 +178,7 @@ struct Importer {
             guessed = true;
         }
         if (reading.size() > readingLimit) {
-            note(CardNote::Skipped, name, tooLong(QStringLiteral("ふりがな"), readingLimit, reading.size()));
+            Note(CardNote::Skipped, name, TooLong(QStringLiteral("ふりがな"), readingLimit, reading.size()));
             return;
         }
         bool taken = false;
@@ -186,25 +186,25 @@ struct Importer {
             const QString written = VCard::Text(tel->value).trimmed();
             const std::optional<QString> number = BookNumber(written);
             if (!number) {
-                note(CardNote::Skipped, name,
+                Note(CardNote::Skipped, name,
                      QStringLiteral("電話番号「%1」に使えない文字があります").arg(written));
                 continue;
             }
             if (number->size() > numberLimit) {
-                note(CardNote::Skipped, name,
-                     tooLong(QStringLiteral("電話番号「%1」").arg(*number), numberLimit, number->size()));
+                Note(CardNote::Skipped, name,
+                     TooLong(QStringLiteral("電話番号「%1」").arg(*number), numberLimit, number->size()));
                 continue;
             }
-            const QString kind = tels.size() > 1 ? kindOf(*tel) : QString();
+            const QString kind = tels.size() > 1 ? KindOf(*tel) : QString();
             const QString entryName = kind.isEmpty() ? name : name + u'（' + kind + u'）';
             if (entryName.size() > nameLimit) {
-                note(CardNote::Skipped, name,
-                     tooLong(QStringLiteral("「%1」を付けた名前").arg(kind), nameLimit, entryName.size()));
+                Note(CardNote::Skipped, name,
+                     TooLong(QStringLiteral("「%1」を付けた名前").arg(kind), nameLimit, entryName.size()));
                 continue;
             }
-            const QString k = key(entryName, reading, *number);
+            const QString k = Key(entryName, reading, *number);
             if (known.contains(k)) {
-                note(CardNote::Duplicate, entryName, *number);
+                Note(CardNote::Duplicate, entryName, *number);
                 continue;
             }
             known.insert(k);
@@ -212,7 +212,7 @@ struct Importer {
             taken = true;
         }
         if (guessed && taken) {
-            note(CardNote::Guessed, name, reading);
+            Note(CardNote::Guessed, name, reading);
         }
     }
 };
@@ -224,14 +224,14 @@ CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDic
     Importer importer{dictionary, {}, {}};
     if (existing) {
         for (int i = 1; i <= existing->Count(); ++i) {
-            importer.known.insert(key(existing->Names(i), existing->Readings(i), existing->Numbers(i)));
+            importer.known.insert(Key(existing->Names(i), existing->Readings(i), existing->Numbers(i)));
         }
     }
     const std::vector<VCard::Card> cards = VCard::Read(vcf);
     const int total = int(cards.size());
     for (const VCard::Card& card : cards) {
         ++importer.result.cards;
-        importer.take(card);
+        importer.Take(card);
         if (progress && importer.result.cards % progressStep == 0) {
             progress(importer.result.cards, total);
         }
@@ -245,7 +245,7 @@ CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDic
 bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries) {
     const int count = std::max<int>(book.Count(), 0);
     const qsizetype total = count + qsizetype(entries.size());
-    if (total > MostEntries) {
+    if (total > mostEntries) {
         return false;
     }
     if (book.Capacity() < total || book.Capacity() < 1) {
@@ -269,8 +269,8 @@ QByteArray ExportCards(const PhoneBook& book, VCard::Version version, ReadingDic
     const int count = book.Count();
     for (int i = 1; i <= count; ++i) {
         const QString& name = book.Names(i);
-        const auto [family, given] = splitName(name);
-        const auto [readingFamily, readingGiven] = splitReading(name, book.Readings(i), dictionary);
+        const auto [family, given] = SplitName(name);
+        const auto [readingFamily, readingGiven] = SplitReading(name, book.Readings(i), dictionary);
         writer.Begin();
         writer.Add(u"N", QStringList{family, given, QString(), QString(), QString()});
         writer.Add(u"FN", name);
@@ -347,5 +347,5 @@ QString ExportReport(int count, VCard::Version version) {
 QString TooManyMessage(int count) {
     return QStringLiteral("項目が%1件になり、%2件を超えるため、ファイルは作りませんでした。")
         .arg(count)
-        .arg(MostEntries);
+        .arg(mostEntries);
 }

@@ -37,7 +37,7 @@ struct CardImport {
 using Progress = std::function<void(int done, int total)>;
 
 // The most entries a book holds.
-inline constexpr int MostEntries = 1000;
+inline constexpr int mostEntries = 1000;
 
 // The cards of a .vcf as entries that the book's fields accept. Entries equal to one of
 // existing's, or to one taken from an earlier card, are noted as duplicates and left out. Cards
@@ -46,7 +46,7 @@ CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDic
                        const Progress& progress = {});
 
 // Adds the entries in reading order; the capacity grows to the larger of 100 and the count where
-// it is too small. False, with the book unchanged, when it would hold more than MostEntries.
+// it is too small. False, with the book unchanged, when it would hold more than mostEntries.
 bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries);
 
 // One card per entry. The dictionary, where there is one, finds where the reading of a name

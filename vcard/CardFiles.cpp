@@ -12,33 +12,33 @@ namespace {
 // memory.
 constexpr qint64 largestCardFile = 64 * 1024 * 1024;
 
-QString shown(const QString& path) {
+QString ShownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-bool readBook(const QString& path, PhoneBook& book, QString& failure) {
+bool ReadBookFile(const QString& path, PhoneBook& book, QString& failure) {
     QByteArray bytes;
     if (!ReadWholeFile(path, bytes)) {
-        failure = QStringLiteral("データーファイル（%1）を読み込めませんでした。").arg(shown(path));
+        failure = QStringLiteral("データーファイル（%1）を読み込めませんでした。").arg(ShownPath(path));
         return false;
     }
     const LoadResult loaded = ReadBook(bytes, book);
     if (loaded.outcome == LoadOutcome::WrongHeader) {
         failure =
             QStringLiteral("読み込まれたファイル（%1）はＰＥＬＮＯＶＡVer.2.10で使えない形式のファイルです。")
-                .arg(shown(path));
+                .arg(ShownPath(path));
         return false;
     }
     if (loaded.outcome != LoadOutcome::Loaded) {
-        failure =
-            QStringLiteral("データーファイル（%1）が壊れているため読み込めませんでした。").arg(shown(path));
+        failure = QStringLiteral("データーファイル（%1）が壊れているため読み込めませんでした。")
+                      .arg(ShownPath(path));
         return false;
     }
     return true;
 }
 
-QString notWritten(const QString& path) {
-    return QStringLiteral("ファイル（%1）に書き込めませんでした。").arg(shown(path));
+QString NotWritten(const QString& path) {
+    return QStringLiteral("ファイル（%1）に書き込めませんでした。").arg(ShownPath(path));
 }
 
 } // namespace
@@ -47,12 +47,12 @@ CardFileResult ExportFile(const QString& bookPath, const QString& vcfPath, VCard
                           ReadingDictionary* dictionary, const Progress& progress) {
     PhoneBook book;
     QString failure;
-    if (!readBook(bookPath, book, failure)) {
+    if (!ReadBookFile(bookPath, book, failure)) {
         return {false, failure};
     }
     const QByteArray cards = ExportCards(book, version, dictionary, progress);
     if (!ReplaceFile(vcfPath, cards)) {
-        return {false, notWritten(vcfPath)};
+        return {false, NotWritten(vcfPath)};
     }
     return {true, ExportReport(book.Count(), version)};
 }
@@ -61,23 +61,24 @@ CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const
                           ReadingDictionary* dictionary, const Progress& progress) {
     QByteArray vcf;
     if (!ReadWholeFile(vcfPath, vcf, largestCardFile)) {
-        return {false, QStringLiteral("vCardファイル（%1）を読み込めませんでした。").arg(shown(vcfPath))};
+        return {false, QStringLiteral("vCardファイル（%1）を読み込めませんでした。").arg(ShownPath(vcfPath))};
     }
     PhoneBook book;
     QString failure;
-    if (!intoPath.isEmpty() && !readBook(intoPath, book, failure)) {
+    if (!intoPath.isEmpty() && !ReadBookFile(intoPath, book, failure)) {
         return {false, failure};
     }
     const CardImport import = ImportCards(vcf, intoPath.isEmpty() ? nullptr : &book, dictionary, progress);
     if (import.cards == 0) {
-        return {false, QStringLiteral("vCardファイル（%1）にカードがありませんでした。").arg(shown(vcfPath))};
+        return {false,
+                QStringLiteral("vCardファイル（%1）にカードがありませんでした。").arg(ShownPath(vcfPath))};
     }
     const int before = std::max<int>(book.Count(), 0);
     if (!AddEntries(book, import.entries)) {
         return {false, TooManyMessage(before + int(import.entries.size())) + u'\n' + ImportNotes(import)};
     }
     if (!ReplaceFile(bookPath, BookBytes(book))) {
-        return {false, notWritten(bookPath) + u'\n' + ImportNotes(import)};
+        return {false, NotWritten(bookPath) + u'\n' + ImportNotes(import)};
     }
     return {true, ImportReport(import, book.Count())};
 }

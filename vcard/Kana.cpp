@@ -10,7 +10,7 @@ constexpr char16_t kanaDistance = 0x60;    // ア - あ
 
 // Full-width katakana, single or with its voiced mark composed, to half-width. Taken from the
 // Unicode compatibility decompositions, so the table cannot disagree with how cards are read.
-QHash<char16_t, QString> buildHalfwidth() {
+QHash<char16_t, QString> BuildHalfwidth() {
     QHash<char16_t, QString> table;
     for (char16_t h = 0xFF66; h <= 0xFF9D; ++h) {
         const QString one(QChar{h});
@@ -49,7 +49,7 @@ QString BookReading(QStringView text) {
 }
 
 QString HalfwidthKatakana(QStringView hiragana) {
-    static const QHash<char16_t, QString> table = buildHalfwidth();
+    static const QHash<char16_t, QString> table = BuildHalfwidth();
     QString out;
     out.reserve(hiragana.size() * 2);
     for (const QChar c : hiragana) {

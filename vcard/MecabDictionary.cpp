@@ -5,14 +5,14 @@
 
 namespace {
 
-bool isKana(QChar c) {
+bool IsKana(QChar c) {
     return (c >= u'ぁ' && c <= u'ゖ') || (c >= u'ァ' && c <= u'ヺ') || c == u'ー' ||
            (c >= QChar(0xFF66) && c <= QChar(0xFF9F));
 }
 
-bool allKana(QStringView text) {
+bool AllKana(QStringView text) {
     for (const QChar c : text) {
-        if (!isKana(c)) {
+        if (!IsKana(c)) {
             return false;
         }
     }
@@ -37,7 +37,7 @@ public:
             const QStringList features = QString::fromUtf8(node->feature).split(u',');
             if (features.size() > 7 && features[7] != u"*") {
                 reading += features[7];
-            } else if (allKana(surface)) {
+            } else if (AllKana(surface)) {
                 reading += surface;
             } else {
                 return std::nullopt;

@@ -2,7 +2,7 @@
 
 namespace {
 
-bool isSeparator(QChar c) {
+bool IsSeparator(QChar c) {
     return c.isSpace() || c == u'-' || c == u'.' || c == u'/' || c == u'(' || c == u')';
 }
 
@@ -40,7 +40,7 @@ std::optional<QString> BookNumber(QStringView text) {
             }
             pendingHyphen = false;
             out += c;
-        } else if (isSeparator(c)) {
+        } else if (IsSeparator(c)) {
             pendingHyphen = true;
         } else {
             return std::nullopt;

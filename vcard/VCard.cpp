@@ -10,7 +10,7 @@ namespace VCard {
 
 namespace {
 
-bool isFoldSpace(char c) {
+bool IsFoldSpace(char c) {
     return c == ' ' || c == '\t';
 }
 
@@ -21,9 +21,9 @@ public:
 
     bool AtEnd() const { return at_ >= bytes_.size(); }
     // The next line, left in place.
-    QByteArrayView Peek() const { return bytes_.sliced(at_, lineEnd() - at_); }
+    QByteArrayView Peek() const { return bytes_.sliced(at_, LineEnd() - at_); }
     QByteArrayView Next() {
-        const qsizetype end = lineEnd();
+        const qsizetype end = LineEnd();
         const QByteArrayView line = bytes_.sliced(at_, end - at_);
         at_ = end;
         if (at_ < bytes_.size()) {
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    qsizetype lineEnd() const {
+    qsizetype LineEnd() const {
         qsizetype i = at_;
         while (i < bytes_.size() && bytes_[i] != '\r' && bytes_[i] != '\n') {
             ++i;
@@ -46,7 +46,7 @@ private:
 };
 
 // Where the parameters end: the first colon outside double quotes; -1 when there is none.
-qsizetype headEnd(QByteArrayView line) {
+qsizetype HeadEnd(QByteArrayView line) {
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (line[i] == '"') {
@@ -59,7 +59,7 @@ qsizetype headEnd(QByteArrayView line) {
 }
 
 // The head split at semicolons outside double quotes.
-std::vector<QByteArrayView> headParts(QByteArrayView head) {
+std::vector<QByteArrayView> HeadParts(QByteArrayView head) {
     std::vector<QByteArrayView> parts;
     bool quoted = false;
     qsizetype start = 0;
@@ -75,13 +75,13 @@ std::vector<QByteArrayView> headParts(QByteArrayView head) {
     return parts;
 }
 
-QString upper(QByteArrayView bytes) {
+QString Upper(QByteArrayView bytes) {
     return QString::fromLatin1(bytes.trimmed()).toUpper();
 }
 
-void parseHead(QByteArrayView head, Property& p) {
-    const std::vector<QByteArrayView> parts = headParts(head);
-    QString name = upper(parts.front());
+void ParseHead(QByteArrayView head, Property& p) {
+    const std::vector<QByteArrayView> parts = HeadParts(head);
+    QString name = Upper(parts.front());
     // "item1.TEL" groups properties; the group plays no part here.
     const qsizetype dot = name.lastIndexOf(u'.');
     p.name = dot < 0 ? name : name.mid(dot + 1);
@@ -96,7 +96,7 @@ void parseHead(QByteArrayView head, Property& p) {
                 bare == u"QUOTED-PRINTABLE" || bare == u"BASE64" || bare == u"8BIT" || bare == u"7BIT";
             param.name = encoding ? QStringLiteral("ENCODING") : QStringLiteral("TYPE");
         } else {
-            param.name = upper(part.first(eq));
+            param.name = Upper(part.first(eq));
             QByteArrayView v = part.sliced(eq + 1).trimmed();
             param.value = QString::fromUtf8(v);
             param.value.remove(u'"');
@@ -105,18 +105,18 @@ void parseHead(QByteArrayView head, Property& p) {
     }
 }
 
-bool isQuotedPrintable(QByteArrayView line) {
-    const qsizetype end = headEnd(line);
+bool IsQuotedPrintable(QByteArrayView line) {
+    const qsizetype end = HeadEnd(line);
     if (end < 0) {
         return false;
     }
     Property p;
-    parseHead(line.first(end), p);
+    ParseHead(line.first(end), p);
     const QString encoding = p.ParamValue(u"ENCODING").toUpper();
     return encoding == u"QUOTED-PRINTABLE" || encoding == u"QP";
 }
 
-int hexValue(char c) {
+int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -129,12 +129,12 @@ int hexValue(char c) {
     return -1;
 }
 
-QByteArray fromQuotedPrintable(QByteArrayView in) {
+QByteArray FromQuotedPrintable(QByteArrayView in) {
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '=' && i + 2 < in.size() && hexValue(in[i + 1]) >= 0 && hexValue(in[i + 2]) >= 0) {
-            out += char(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2]));
+        if (in[i] == '=' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 && HexValue(in[i + 2]) >= 0) {
+            out += char(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2]));
             i += 2;
         } else {
             // A stray "=" stands for itself.
@@ -144,17 +144,17 @@ QByteArray fromQuotedPrintable(QByteArrayView in) {
     return out;
 }
 
-bool isShiftJis(const QString& charset) {
+bool IsShiftJis(const QString& charset) {
     return charset == u"SHIFT_JIS" || charset == u"SHIFT-JIS" || charset == u"SJIS" || charset == u"CP932" ||
            charset == u"WINDOWS-31J" || charset == u"MS_KANJI" || charset == u"X-SJIS" ||
            charset == u"WINDOWS-932";
 }
 
-QString decodeText(QByteArrayView bytes, const QString& charset) {
+QString DecodeText(QByteArrayView bytes, const QString& charset) {
     if (charset == u"UTF-8" || charset == u"UTF8") {
         return QString::fromUtf8(bytes);
     }
-    if (isShiftJis(charset)) {
+    if (IsShiftJis(charset)) {
         return Cp932::Decode(bytes);
     }
     if (charset == u"ISO-8859-1" || charset == u"US-ASCII") {
@@ -171,12 +171,12 @@ QString decodeText(QByteArrayView bytes, const QString& charset) {
 }
 
 // A logical line as one property; false for a line without a colon or a binary value.
-bool parseLine(QByteArrayView line, Property& p) {
-    const qsizetype end = headEnd(line);
+bool ParseLine(QByteArrayView line, Property& p) {
+    const qsizetype end = HeadEnd(line);
     if (end <= 0) {
         return false;
     }
-    parseHead(line.first(end), p);
+    ParseHead(line.first(end), p);
     const QByteArrayView raw = line.sliced(end + 1);
     const QString encoding = p.ParamValue(u"ENCODING").toUpper();
     if (encoding == u"B" || encoding == u"BASE64") {
@@ -184,14 +184,14 @@ bool parseLine(QByteArrayView line, Property& p) {
     }
     const QString charset = p.ParamValue(u"CHARSET").toUpper();
     if (encoding == u"QUOTED-PRINTABLE" || encoding == u"QP") {
-        p.value = decodeText(fromQuotedPrintable(raw), charset);
+        p.value = DecodeText(FromQuotedPrintable(raw), charset);
     } else {
-        p.value = decodeText(raw, charset);
+        p.value = DecodeText(raw, charset);
     }
     return true;
 }
 
-QString unescape(QStringView value, QStringList* parts) {
+QString Unescape(QStringView value, QStringList* parts) {
     QString current;
     current.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -258,13 +258,13 @@ std::vector<Card> Read(QByteArrayView bytes) {
         while (!lines.AtEnd()) {
             const QByteArrayView next = lines.Peek();
             if (!quotedPrintable && logical.endsWith('=')) {
-                quotedPrintable = isQuotedPrintable(logical);
+                quotedPrintable = IsQuotedPrintable(logical);
             }
             if (quotedPrintable.value_or(false) && logical.endsWith('=')) {
                 // A soft line break of quoted-printable text.
                 logical.chop(1);
                 logical += lines.Next();
-            } else if (!next.isEmpty() && isFoldSpace(next[0])) {
+            } else if (!next.isEmpty() && IsFoldSpace(next[0])) {
                 // 2.1 folds before a blank that belongs to the value; later versions insert one.
                 logical += version21 ? next : next.sliced(1);
                 lines.Next();
@@ -273,7 +273,7 @@ std::vector<Card> Read(QByteArrayView bytes) {
             }
         }
         Property p;
-        if (!parseLine(logical, p)) {
+        if (!ParseLine(logical, p)) {
             continue;
         }
         const QString value = p.value.trimmed().toUpper();
@@ -298,21 +298,21 @@ std::vector<Card> Read(QByteArrayView bytes) {
 
 QStringList Components(QStringView value) {
     QStringList parts;
-    parts.append(unescape(value, &parts));
+    parts.append(Unescape(value, &parts));
     return parts;
 }
 
 QString Text(QStringView value) {
-    return unescape(value, nullptr);
+    return Unescape(value, nullptr);
 }
 
 void Writer::Begin() {
-    line("BEGIN:VCARD");
-    line(version_ == Version::V30 ? "VERSION:3.0" : "VERSION:2.1");
+    Line("BEGIN:VCARD");
+    Line(version_ == Version::V30 ? "VERSION:3.0" : "VERSION:2.1");
 }
 
 void Writer::End() {
-    line("END:VCARD");
+    Line("END:VCARD");
 }
 
 void Writer::Add(QStringView head, const QStringList& parts) {
@@ -334,7 +334,7 @@ void Writer::Add(QStringView head, const QStringList& parts) {
         }
     }
     if (v30) {
-        line(head.toUtf8() + ':' + value.toUtf8());
+        Line(head.toUtf8() + ':' + value.toUtf8());
         return;
     }
     bool ascii = true;
@@ -344,12 +344,12 @@ void Writer::Add(QStringView head, const QStringList& parts) {
         control |= c.unicode() < 0x20 || c.unicode() == 0x7F;
     }
     if (ascii) {
-        line(head.toLatin1() + ':' + value.toLatin1());
+        Line(head.toLatin1() + ':' + value.toLatin1());
         return;
     }
     const QByteArray sjis = Cp932::Encode(value);
     if (!control) {
-        line(head.toLatin1() + ";CHARSET=SHIFT_JIS:" + sjis);
+        Line(head.toLatin1() + ";CHARSET=SHIFT_JIS:" + sjis);
         return;
     }
     // A line break inside a value can only travel quoted-printable in 2.1.
@@ -364,10 +364,10 @@ void Writer::Add(QStringView head, const QStringList& parts) {
         qp += QByteArray::number(uint8_t(b), 16).rightJustified(2, '0').toUpper();
         width += 3;
     }
-    line(qp);
+    Line(qp);
 }
 
-void Writer::line(QByteArrayView bytes) {
+void Writer::Line(QByteArrayView bytes) {
     if (version_ == Version::V21 || bytes.size() <= 75) {
         out_ += bytes;
         out_ += "\r\n";

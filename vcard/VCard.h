@@ -62,7 +62,7 @@ public:
     const QByteArray& Bytes() const { return out_; }
 
 private:
-    void line(QByteArrayView bytes);
+    void Line(QByteArrayView bytes);
 
     Version version_;
     QByteArray out_;

@@ -1,5 +1,6 @@
 #include "converters/Form1.h"
 #include "platform/JapaneseUi.h"
+#include "platform/WindowSystem.h"
 
 #include <QApplication>
 
@@ -7,7 +8,7 @@ int main(int argc, char* argv[]) {
     ChooseWindowSystem();
     QApplication app(argc, argv);
     PrepareJapaneseUi(app);
-    Form1 form(Pelconv210Texts);
+    Form1 form(pelconv210Texts);
     form.show();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/JapaneseUi.h"
 #include "platform/Termination.h"
+#include "platform/WindowSystem.h"
 #include "storage/AppFolder.h"
 #include "storage/Settings.h"
 

@@ -17,14 +17,14 @@ const char usage[] =
     "  --into   既にあるデーターファイル BOOK に追加したものを OUT に保存します\n"
     "  --force  OUT が既にあれば置き換えます（付けなければ何も書きません）\n";
 
-void print(std::FILE* to, const QString& text) {
+void Print(std::FILE* to, const QString& text) {
     std::fputs(text.toUtf8().constData(), to);
     if (!text.endsWith(u'\n')) {
         std::fputc('\n', to);
     }
 }
 
-int wrongArguments() {
+int WrongArguments() {
     std::fputs(usage, stderr);
     return 2;
 }
@@ -45,7 +45,7 @@ int RunCommandLine(const QStringList& arguments) {
         }
         if (a == u"--export" || a == u"--import") {
             if (!direction.isEmpty()) {
-                return wrongArguments();
+                return WrongArguments();
             }
             direction = a;
         } else if (a == u"--v21") {
@@ -54,23 +54,23 @@ int RunCommandLine(const QStringList& arguments) {
             force = true;
         } else if (a == u"--into") {
             if (++i >= arguments.size() || !into.isEmpty()) {
-                return wrongArguments();
+                return WrongArguments();
             }
             into = arguments[i];
         } else if (a.startsWith(u"--")) {
-            return wrongArguments();
+            return WrongArguments();
         } else {
             plain << a;
         }
     }
     const bool exporting = direction == u"--export";
     if (direction.isEmpty() || plain.size() != 2 || (exporting && !into.isEmpty()) || (!exporting && v21)) {
-        return wrongArguments();
+        return WrongArguments();
     }
     const QString& output = plain[1];
     // A script cannot answer the window's question, so replacing is asked for up front.
     if (QFileInfo::exists(output) && !force) {
-        print(stderr,
+        Print(stderr,
               QStringLiteral("%1 は既にあります。置き換えるには --force を付けて下さい。").arg(output));
         return 1;
     }
@@ -79,6 +79,6 @@ int RunCommandLine(const QStringList& arguments) {
         exporting
             ? ExportFile(plain[0], output, v21 ? VCard::Version::V21 : VCard::Version::V30, dictionary.get())
             : ImportFile(plain[0], into, output, dictionary.get());
-    print(result.ok ? stdout : stderr, result.report);
+    Print(result.ok ? stdout : stderr, result.report);
     return result.ok ? 0 : 1;
 }

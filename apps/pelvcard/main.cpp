@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "converters/VCardForm.h"
 #include "platform/JapaneseUi.h"
+#include "platform/WindowSystem.h"
 #include "vcard/ReadingDictionary.h"
 
 #include <QApplication>

@@ -1,5 +1,7 @@
 #include "platform/dialer/DialerWindow.h"
 
+#include "platform/Desktop.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -40,7 +42,7 @@ QString TelUri(const QString& number) {
 
 DialerWindow::DialerWindow(const QString& reportPath, bool handOff, QWidget* parent)
     : QWidget(parent), reportPath_(reportPath), handOff_(handOff) {
-    setWindowTitle(QStringLiteral("ﾀﾞｲﾔﾗｰ"));
+    setWindowTitle(DialerWindowTitle());
 
     auto* numberLabel = new QLabel(QStringLiteral("番号(&N)"), this);
     number_ = new QLineEdit(this);

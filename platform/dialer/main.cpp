@@ -1,4 +1,5 @@
 #include "platform/JapaneseUi.h"
+#include "platform/WindowSystem.h"
 #include "platform/dialer/DialerWindow.h"
 
 #include <QApplication>

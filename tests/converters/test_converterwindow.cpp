@@ -87,11 +87,11 @@ void TestConverterWindow::startState_data() {
     QTest::addColumn<QString>("label1");
     QTest::addColumn<QString>("label4");
     QTest::newRow("PELCONV200")
-        << &Pelconv200Texts
+        << &pelconv200Texts
         << u"1. ＰＥＬＮＯＶＡVer1.00かVer1.20のデーターファイル（pelnova.dat）を選択して下さい"_qs
         << u"2. ＰＥＬＮＯＶＡVer2.00が入ってるフォルダに pelnova200.dat というファイル名で変換して下さい"_qs;
     QTest::newRow("PELCONV210")
-        << &Pelconv210Texts
+        << &pelconv210Texts
         << u"1. ＰＥＬＮＯＶＡVer2.00のデーターファイル（pelnova200.dat）を選択して下さい"_qs
         << u"2. ＰＥＬＮＯＶＡVer2.10が入ってるフォルダに pelnova210.dat というファイル名で変換して下さい"_qs;
 }
@@ -129,8 +129,8 @@ void TestConverterWindow::geometry_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("twips");
     for (const auto& [program, texts] :
-         {std::pair{"PELCONV200", &Pelconv200Texts}, {"PELCONV210", &Pelconv210Texts}}) {
-        const int label3Height = texts == &Pelconv200Texts ? 495 : 735;
+         {std::pair{"PELCONV200", &pelconv200Texts}, {"PELCONV210", &pelconv210Texts}}) {
+        const int label3Height = texts == &pelconv200Texts ? 495 : 735;
         const std::pair<const char*, QRect> controls[] = {
             {"Label1", {120, 120, 4335, 375}},          {"Label2", {120, 720, 735, 255}},
             {"Label3", {960, 720, 2415, label3Height}}, {"Command1", {3600, 720, 855, 375}},
@@ -157,11 +157,11 @@ void TestConverterWindow::browseShowsPathAndEnablesConvert_data() {
     QTest::addColumn<const ConverterTexts*>("texts");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("filter");
-    QTest::newRow("PELCONV200") << &Pelconv200Texts
+    QTest::newRow("PELCONV200") << &pelconv200Texts
                                 << u"Ver1.00かVer1.20のデーターファイル（pelnova.dat）の選択"_qs
                                 << u"ＰＥＬＮＯＶＡデーターファイル(pelnova.dat)|pelnova.dat|"_qs;
     QTest::newRow("PELCONV210")
-        << &Pelconv210Texts << u"Ver2.00のデーターファイル（pelnova200.dat）の選択"_qs
+        << &pelconv210Texts << u"Ver2.00のデーターファイル（pelnova200.dat）の選択"_qs
         << u"ＰＥＬＮＯＶＡVer2.00データーファイル(pelnova200.dat)|pelnova200.dat|"_qs;
 }
 
@@ -194,7 +194,7 @@ void TestConverterWindow::cancelledBrowseChangesNothing() {
     writeFile(in, v120Book);
     FileDialog::Recorder dialogs;
     MessageBox::Recorder boxes;
-    Window w(Pelconv200Texts);
+    Window w(pelconv200Texts);
 
     dialogs.Answer(std::nullopt);
     w.click("Command1");
@@ -223,7 +223,7 @@ void TestConverterWindow::cancelledSaveOpensNoFile() {
     writeFile(in, v200Book);
     FileDialog::Recorder dialogs;
     MessageBox::Recorder boxes;
-    Window w(Pelconv210Texts);
+    Window w(pelconv210Texts);
     dialogs.Answer(in);
     w.click("Command1");
 
@@ -244,10 +244,10 @@ void TestConverterWindow::successConfirmsAndCloses_data() {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("defaultName");
     QTest::addColumn<QString>("sample");
-    QTest::newRow("PELCONV200") << &Pelconv200Texts << u"ＰＥＬＮＯＶＡVer2.00データーファイルに変換"_qs
+    QTest::newRow("PELCONV200") << &pelconv200Texts << u"ＰＥＬＮＯＶＡVer2.00データーファイルに変換"_qs
                                 << u"ＰＥＬＮＯＶＡVer2.00ファイル|pelnova200.dat|"_qs << u"pelnova200.dat"_qs
                                 << u"conv_pelnova.dat"_qs;
-    QTest::newRow("PELCONV210") << &Pelconv210Texts << u"ＰＥＬＮＯＶＡVer2.10データーファイルに変換"_qs
+    QTest::newRow("PELCONV210") << &pelconv210Texts << u"ＰＥＬＮＯＶＡVer2.10データーファイルに変換"_qs
                                 << u"ＰＥＬＮＯＶＡVer2.10データーファイル|pelnova210.dat|"_qs
                                 << u"pelnova210.dat"_qs << u"conv_pelnova200.dat"_qs;
 }
@@ -295,7 +295,7 @@ void TestConverterWindow::successConfirmsAndCloses() {
 
     const QByteArray written = readFile(out);
     QVERIFY(written.startsWith("START\r\n 100 \r\n"));
-    if (texts == &Pelconv200Texts) {
+    if (texts == &pelconv200Texts) {
         QCOMPARE(written, "START\r\n" + readFile(in));
     } else {
         PhoneBook book;
@@ -321,7 +321,7 @@ void TestConverterWindow::failureKeepsWindowOpen() {
     writeFile(good, v200Book);
     FileDialog::Recorder dialogs;
     MessageBox::Recorder boxes;
-    Window w(Pelconv210Texts);
+    Window w(pelconv210Texts);
 
     for (const QString& in : {broken, missing}) {
         w.convert(dialogs, in, out);
@@ -345,7 +345,7 @@ void TestConverterWindow::inputThatIsNoFileEndsSilently_data() {
 // converts.
 void TestConverterWindow::inputThatIsNoFileEndsSilently() {
     QFETCH(QString, kind);
-    for (const ConverterTexts* texts : {&Pelconv200Texts, &Pelconv210Texts}) {
+    for (const ConverterTexts* texts : {&pelconv200Texts, &pelconv210Texts}) {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString in = dir.filePath("input.dat");
@@ -360,7 +360,7 @@ void TestConverterWindow::inputThatIsNoFileEndsSilently() {
         QVERIFY(!QFile::exists(out));
 
         const QString good = dir.filePath("good.dat");
-        writeFile(good, texts == &Pelconv200Texts ? v120Book : v200Book);
+        writeFile(good, texts == &pelconv200Texts ? v120Book : v200Book);
         w.convert(dialogs, good, out);
         QCOMPARE(boxes.calls.size(), size_t(1));
         QVERIFY(QFile::exists(out));
@@ -369,7 +369,7 @@ void TestConverterWindow::inputThatIsNoFileEndsSilently() {
 
 void TestConverterWindow::placement() {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    Window centred(Pelconv200Texts);
+    Window centred(pelconv200Texts);
     QVERIFY(centred.form.testAttribute(Qt::WA_Moved));
     // Under a window manager (the end-to-end run) the frame, title bar included, is centred. The
     // frame as the window system has it: the widget's own copy may lag behind.
@@ -382,7 +382,7 @@ void TestConverterWindow::placement() {
                  qPrintable(QStringLiteral("off by %1, %2").arg(offset().x()).arg(offset().y())));
 
     // Left to the window system.
-    Window placed(Pelconv210Texts);
+    Window placed(pelconv210Texts);
     QVERIFY(!placed.form.testAttribute(Qt::WA_Moved));
 }
 
@@ -391,7 +391,7 @@ void TestConverterWindow::placement() {
 void TestConverterWindow::keyboard() {
     FileDialog::Recorder dialogs;
     MessageBox::Recorder boxes;
-    Window w(Pelconv210Texts);
+    Window w(pelconv210Texts);
     w.form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     QCOMPARE(QApplication::focusWidget(), w.button("Command1"));

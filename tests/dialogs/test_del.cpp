@@ -404,7 +404,7 @@ void TestDel::closing() {
 
 void TestDel::opensAtItsSavedPlace() {
     Fixture f;
-    for (int s = 0; s < WindowPlaces::SlotCount; ++s) {
+    for (int s = 0; s < WindowPlaces::slotCount; ++s) {
         f.places.top[size_t(s)].text = QString::number(300 + 150 * s);
         f.places.left[size_t(s)].text = QString::number(600 + 150 * s);
     }

@@ -395,7 +395,7 @@ void TestTouroku::fullBookRefuses() {
     QCOMPARE(rec.calls.size(), size_t(1));
 
     // Should the handler run all the same, it stores nothing and says why.
-    QVERIFY(QMetaObject::invokeMethod(dlg.get(), "Command1_Click"));
+    QVERIFY(QMetaObject::invokeMethod(command1, "clicked"));
     QCOMPARE(rec.calls.size(), size_t(2));
     QCOMPARE(rec.calls[1].title, u"登録不可"_qs);
     QCOMPARE(rec.calls[1].icon, MessageBox::Icon::Information);

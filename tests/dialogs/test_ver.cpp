@@ -51,6 +51,8 @@ private:
         return found;
     }
     QTimer* timer(Ver& v, const char* name) { return child<QTimer>(v, name); }
+    // One tick of the timer, as if its interval had passed.
+    void fire(Ver& v, const char* name) { QVERIFY(QMetaObject::invokeMethod(timer(v, name), "timeout")); }
 
     PhoneBook book_;
     WindowPlaces places_;
@@ -174,7 +176,7 @@ void TestVer::counter() {
     for (int tick = 1; tick <= 16; ++tick) {
         QVERIFY(t1->isActive());
         QVERIFY(image2->toolTip().isEmpty());
-        v.Timer1_Timer();
+        fire(v, "Timer1");
         shown << label2->text();
         held << t1->property("Tag").toString();
     }
@@ -208,7 +210,7 @@ void TestVer::counterInRealTime() {
 void TestVer::blinking() {
     Ver v(ctx_, mainWindow_.get());
     for (int tick = 0; tick < 16; ++tick) {
-        v.Timer1_Timer();
+        fire(v, "Timer1");
     }
     auto* image2 = child<QLabel>(v, "Image2");
     const QImage first = imageOf(child<QLabel>(v, "Image3")->pixmap());
@@ -216,7 +218,7 @@ void TestVer::blinking() {
     QVERIFY(!first.isNull());
     QVERIFY(first != second);
     for (const QImage* expected : {&first, &second, &first, &second, &first}) {
-        v.Timer2_Timer();
+        fire(v, "Timer2");
         QCOMPARE(imageOf(image2->pixmap()), *expected);
     }
 }
@@ -311,7 +313,7 @@ void TestVer::reopeningStartsAgain() {
         Ver v(ctx_, mainWindow_.get());
         v.show();
         for (int tick = 0; tick < 5; ++tick) {
-            v.Timer1_Timer();
+            fire(v, "Timer1");
         }
         QCOMPARE(child<QLabel>(v, "Label2")->text(), "0.56");
         QTest::mouseClick(child<QPushButton>(v, "Command1"), Qt::LeftButton);
@@ -324,7 +326,7 @@ void TestVer::reopeningStartsAgain() {
     Ver again(ctx_, mainWindow_.get());
     QCOMPARE(timer(again, "Timer1")->property("Tag").toString(), QString());
     QCOMPARE(child<QLabel>(again, "Label2")->text(), QString());
-    again.Timer1_Timer();
+    fire(again, "Timer1");
     QCOMPARE(child<QLabel>(again, "Label2")->text(), "0.00");
     QCOMPARE(main_.clears, 1);
 }

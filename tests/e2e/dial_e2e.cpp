@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/JapaneseUi.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowSystem.h"
 
 #include <QApplication>
 #include <QFile>

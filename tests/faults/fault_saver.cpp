@@ -68,7 +68,7 @@ int saveBook(const QString& folder) {
 int convert(const QString& input, const QString& output) {
     FileDialog::Recorder dialogs;
     MessageBox::Recorder boxes;
-    Form1 form(Pelconv210Texts);
+    Form1 form(pelconv210Texts);
     form.show();
     dialogs.Answer(input);
     dialogs.Answer(output);

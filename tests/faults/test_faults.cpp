@@ -119,16 +119,16 @@ struct Case {
 Case BookCase(const QString& folder, const QByteArray& before) {
     Case c;
     c.folder = withSlash(folder);
-    c.file = c.folder + BookFileName;
+    c.file = c.folder + bookFileName;
     c.before = before;
     PhoneBook book;
     if (ReadBook(before, book).outcome == LoadOutcome::Loaded) {
         Probe::ApplyChange(book);
         c.after = BookBytes(book);
     }
-    c.others = QStringList{SettingsFileName};
+    c.others = QStringList{settingsFileName};
     c.args = QStringList{u"book"_qs, c.folder};
-    c.setup = {{c.file, before}, {c.folder + SettingsFileName, Probe::Options()}};
+    c.setup = {{c.file, before}, {c.folder + settingsFileName, Probe::Options()}};
     return c;
 }
 
@@ -137,7 +137,7 @@ Case ConvertCase(const QString& inFolder, const QString& outFolder, const QByteA
                  const std::optional<QByteArray>& oldOutput) {
     Case c;
     c.folder = withSlash(outFolder);
-    c.file = c.folder + BookFileName;
+    c.file = c.folder + bookFileName;
     c.before = oldOutput;
     c.after = ConvertTo210(input).value_or(QByteArray());
     const QString inputPath = withSlash(inFolder) + u"pelnova200.dat"_qs;

@@ -11,6 +11,8 @@ class TestDesktop : public QObject {
 private slots:
     void titleMatching_data();
     void titleMatching();
+    void chordKeys_data();
+    void chordKeys();
     void dialerBesideTheProgram();
     void startsOnlyByFullPath();
     void noDisplayFailsQuietly();
@@ -45,6 +47,37 @@ void TestDesktop::titleMatching() {
         wide.push_back(t.toStdWString());
     }
     QCOMPARE(win32::MatchTitle(wide, wanted.toStdWString()), match);
+}
+
+void TestDesktop::chordKeys_data() {
+    QTest::addColumn<QKeyCombination>("chord");
+    QTest::addColumn<QString>("keys"); // control, alt, shift and the key; empty: not sent
+    QTest::newRow("Alt+N") << QKeyCombination(Qt::AltModifier, Qt::Key_N) << u"-a-N"_qs;
+    QTest::newRow("Alt+Shift+N") << QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_N)
+                                 << u"-asN"_qs;
+    QTest::newRow("Ctrl+Z") << QKeyCombination(Qt::ControlModifier, Qt::Key_Z) << u"c--Z"_qs;
+    QTest::newRow("digit") << QKeyCombination(Qt::AltModifier, Qt::Key_0) << u"-a-0"_qs;
+    QTest::newRow("letter alone") << QKeyCombination(Qt::Key_A) << u"---A"_qs;
+    QTest::newRow("Meta is not sent") << QKeyCombination(Qt::MetaModifier, Qt::Key_N) << QString();
+    QTest::newRow("keypad is not sent") << QKeyCombination(Qt::KeypadModifier, Qt::Key_1) << QString();
+    QTest::newRow("Return is not sent") << QKeyCombination(Qt::AltModifier, Qt::Key_Return) << QString();
+    QTest::newRow("punctuation is not sent") << QKeyCombination(Qt::AltModifier, Qt::Key_Plus) << QString();
+}
+
+// Both desktop layers send what this split gives.
+void TestDesktop::chordKeys() {
+    QFETCH(QKeyCombination, chord);
+    QFETCH(QString, keys);
+    const std::optional<ChordKeys> split = SplitChord(chord);
+    QCOMPARE(split.has_value(), !keys.isEmpty());
+    if (split) {
+        QString shown;
+        shown += QChar(split->control ? u'c' : u'-');
+        shown += QChar(split->alt ? u'a' : u'-');
+        shown += QChar(split->shift ? u's' : u'-');
+        shown += QChar(split->key);
+        QCOMPARE(shown, keys);
+    }
 }
 
 void TestDesktop::dialerBesideTheProgram() {

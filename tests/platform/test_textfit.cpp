@@ -51,7 +51,7 @@ struct Windows {
             } else if (name == u"Ver") {
                 window = std::make_unique<Ver>(world.ctx, nullptr);
             } else {
-                window = std::make_unique<Form1>(Pelconv210Texts);
+                window = std::make_unique<Form1>(pelconv210Texts);
             }
         }
         return window.get();

@@ -1,4 +1,4 @@
-#include "platform/JapaneseUi.h"
+#include "platform/WindowSystem.h"
 
 #include <QTest>
 

@@ -6,6 +6,7 @@
 #include "storage/ReadFile.h"
 #include "storage/Settings.h"
 #include "tests/support/HostilePaths.h"
+#include "tests/support/IcuCp932.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,7 +172,7 @@ void TestStorage::cp932LoneBytes() {
     for (const auto& [byte, ch] : lone) {
         const QByteArray one(1, byte);
         QCOMPARE(Cp932::Decode(one), QString(QChar(ch)));
-        QCOMPARE(Cp932::DecodeWithIcu(one), QString(QChar(ch)));
+        QCOMPARE(IcuCp932::Decode(one), QString(QChar(ch)));
         QCOMPARE(Cp932::Encode(QString(QChar(ch))), one);
         QVERIFY(Cp932::CanEncode(QString(QChar(ch))));
         QCOMPARE(Cp932::Encode(u"山"_qs + QChar(ch) + u"a"_qs), QByteArray("\x8e\x52") + byte + 'a');
@@ -205,7 +206,7 @@ void TestStorage::cp932TableAgreesWithIcu() {
             all += "\r\n";
         }
     }
-    QCOMPARE(Cp932::Decode(all), Cp932::DecodeWithIcu(all));
+    QCOMPARE(Cp932::Decode(all), IcuCp932::Decode(all));
     uint32_t seed = 12345;
     for (int round = 0; round < 200; ++round) {
         QByteArray bytes;
@@ -213,7 +214,7 @@ void TestStorage::cp932TableAgreesWithIcu() {
             seed = seed * 1103515245u + 12345u;
             bytes += char(seed >> 24);
         }
-        QCOMPARE(Cp932::Decode(bytes), Cp932::DecodeWithIcu(bytes));
+        QCOMPARE(Cp932::Decode(bytes), IcuCp932::Decode(bytes));
     }
 }
 
@@ -580,7 +581,7 @@ void TestStorage::appFolderSeparator() {
 void TestStorage::filesThatAreNoFilesAreRefused_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("kind");
-    for (const QString& file : {QString(BookFileName), QString(SettingsFileName)}) {
+    for (const QString& file : {QString(bookFileName), QString(settingsFileName)}) {
         for (const QString& kind : HostilePaths::Kinds()) {
             QTest::addRow("%s: %s", qPrintable(file), qPrintable(kind)) << file << kind;
         }
@@ -593,7 +594,7 @@ void TestStorage::filesThatAreNoFilesAreRefused() {
     QFETCH(QString, kind);
     QTemporaryDir dir;
     QVERIFY(HostilePaths::Place(kind, dir.filePath(file)));
-    if (file == BookFileName) {
+    if (file == bookFileName) {
         PhoneBook book;
         const LoadResult result = LoadBook(book, dir.path() + u'/');
         QCOMPARE(result.outcome, LoadOutcome::Failed);
@@ -608,9 +609,9 @@ void TestStorage::filesThatAreNoFilesAreRefused() {
 void TestStorage::linkedFilesAreRead() {
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
-    QVERIFY(HostilePaths::PlaceLinkToFile(folder + BookFileName,
+    QVERIFY(HostilePaths::PlaceLinkToFile(folder + bookFileName,
                                           sjis(u"START\r\n 100 \r\n 1 \r\n山田\r\nやまだ\r\n1\r\n"_qs)));
-    QVERIFY(HostilePaths::PlaceLinkToFile(folder + SettingsFileName, optionLines("NOTDIAL")));
+    QVERIFY(HostilePaths::PlaceLinkToFile(folder + settingsFileName, optionLines("NOTDIAL")));
     PhoneBook book;
     const LoadResult result = LoadBook(book, folder);
     QCOMPARE(result.outcome, LoadOutcome::Loaded);
@@ -627,11 +628,11 @@ void TestStorage::readLimit() {
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(ReadLimit));
+        QVERIFY(f.resize(::readLimit));
     }
     QByteArray bytes;
     QVERIFY(ReadWholeFile(path, bytes));
-    QCOMPARE(bytes.size(), ReadLimit);
+    QCOMPARE(bytes.size(), ::readLimit);
     {
         QFile f(path);
         QVERIFY(f.open(QIODevice::Append));
@@ -658,7 +659,7 @@ void TestStorage::folderNameNotInLocaleEncoding() {
     QVERIFY(SaveBook(book, folder));
     QVERIFY(SaveSettings(WindowPlaces{}, true, folder));
     // The files are where the bytes say, under their plain names.
-    const QByteArray bookPath = named + '/' + QByteArray(BookFileName.data(), BookFileName.size());
+    const QByteArray bookPath = named + '/' + QByteArray(bookFileName.data(), bookFileName.size());
     struct stat s {};
     QVERIFY(::stat(bookPath.constData(), &s) == 0 && S_ISREG(s.st_mode));
 
@@ -669,7 +670,7 @@ void TestStorage::folderNameNotInLocaleEncoding() {
     QVERIFY(LoadSettings(places, folder));
     // QTemporaryDir cannot name what is inside to remove it.
     for (const QByteArrayView file :
-         {QByteArrayView(BookFileName.data(), BookFileName.size()), QByteArrayView("OPTION.dat")}) {
+         {QByteArrayView(bookFileName.data(), bookFileName.size()), QByteArrayView("OPTION.dat")}) {
         QVERIFY(::unlink((named + '/' + file.toByteArray()).constData()) == 0);
     }
     QVERIFY(::rmdir(named.constData()) == 0);

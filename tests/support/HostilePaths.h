@@ -34,7 +34,7 @@ inline bool Place(const QString& kind, const QString& path) {
     }
     if (kind == QLatin1String("oversized sparse file")) {
         QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.resize(ReadLimit + 1);
+        return f.open(QIODevice::WriteOnly) && f.resize(readLimit + 1);
     }
     if (kind == QLatin1String("link to a FIFO")) {
         return Place(QStringLiteral("FIFO"), aside) && QFile::link(aside, path);

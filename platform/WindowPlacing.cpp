@@ -1,4 +1,4 @@
-#include "storage/WindowPlacing.h"
+#include "platform/WindowPlacing.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -13,7 +13,7 @@ namespace {
 // Enough of the title bar to grab the window with the mouse.
 constexpr int grabSize = 24;
 
-bool reachable(const QRect& frame) {
+bool Reachable(const QRect& frame) {
     const QRect titleBar(frame.topLeft(), QSize(std::max(frame.width(), grabSize), grabSize));
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect seen = screen->availableGeometry().intersected(titleBar);
@@ -24,7 +24,7 @@ bool reachable(const QRect& frame) {
     return false;
 }
 
-QPoint ontoNearestScreen(const QRect& frame) {
+QPoint OntoNearestScreen(const QRect& frame) {
     const QScreen* best = nullptr;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -49,7 +49,7 @@ QPoint ontoNearestScreen(const QRect& frame) {
 
 // QWidget::move() of a shown window reckons with the widget's copy of the frame, which may lag
 // behind; the inside is placed from the frame the window system has now.
-void moveFrameTo(QWidget& window, QPoint topLeft) {
+void MoveFrameTo(QWidget& window, QPoint topLeft) {
     const QWindow* handle = window.windowHandle();
     if (handle && handle->handle()) {
         const QMargins frame = handle->frameMargins();
@@ -59,8 +59,8 @@ void moveFrameTo(QWidget& window, QPoint topLeft) {
     }
 }
 
-int toPixels(double twips) {
-    const double px = std::round(twips / TwipsPerPixel);
+int ToPixels(double twips) {
+    const double px = std::round(twips / twipsPerPixel);
     return int(std::clamp(px, -1.0e6, 1.0e6));
 }
 
@@ -81,7 +81,7 @@ void CentreOverParent(QWidget& window) {
     }
     QRect frame(QPoint(), OuterFrame(window).size().expandedTo(window.size()));
     frame.moveCenter(over.center());
-    moveFrameTo(window, ontoNearestScreen(frame));
+    MoveFrameTo(window, OntoNearestScreen(frame));
 }
 
 bool PlaceWindow(QWidget& window, const WindowPlaces& places, WindowSlot slot) {
@@ -90,19 +90,19 @@ bool PlaceWindow(QWidget& window, const WindowPlaces& places, WindowSlot slot) {
     if (!top || !left) {
         return false;
     }
-    const QRect frame(QPoint(toPixels(*left), toPixels(*top)), window.size());
-    if (reachable(frame)) {
+    const QRect frame(QPoint(ToPixels(*left), ToPixels(*top)), window.size());
+    if (Reachable(frame)) {
         window.move(frame.topLeft());
     } else if (window.parentWidget()) {
         CentreOverParent(window);
     } else {
-        window.move(ontoNearestScreen(frame));
+        window.move(OntoNearestScreen(frame));
     }
     return true;
 }
 
 void RememberWindow(const QWidget& window, WindowPlaces& places, WindowSlot slot) {
     const QPoint at = window.pos();
-    places.Top(slot).number = float(at.y() * TwipsPerPixel);
-    places.Left(slot).number = float(at.x() * TwipsPerPixel);
+    places.Top(slot).number = float(at.y() * twipsPerPixel);
+    places.Left(slot).number = float(at.x() * twipsPerPixel);
 }

@@ -5,7 +5,7 @@
 class QRect;
 class QWidget;
 
-inline constexpr int TwipsPerPixel = 15;
+inline constexpr int twipsPerPixel = 15;
 
 // Moves a top-level window's outer frame to its saved place. A saved place off every screen (a
 // monitor since unplugged) is brought back: a dialog is centred over its parent, a main window
