@@ -32,3 +32,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_STRIP ${_triple}-strip CACHE FILEPATH "")
 set(CMAKE_OBJCOPY ${_triple}-objcopy CACHE FILEPATH "")
+
+# The cross-built Qt runs its tools (moc, rcc, uic) from the host's Qt of the same version.
+if(NOT QT_HOST_PATH)
+    set(QT_HOST_PATH /usr CACHE PATH "Host Qt for the build tools")
+endif()
+if(NOT QT_HOST_PATH_CMAKE_DIR)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+endif()

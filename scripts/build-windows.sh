@@ -88,16 +88,19 @@ build_icu() { # $1 = work folder
     # Debian's source carries ICU's data as one prebuilt package, not as the sources its data filter
     # works on: cut that package to the items the programs use, the "windows-932" converter and the
     # Japanese collation with what they need, before the cross build packs it into the library.
-    local data=$src/data/in/icudt72l.dat
-    [ -f "$data.full" ] || cp "$data" "$data.full"
+    local data=$src/data/in/icudt72l.dat full=$work/icu-full/icudt72l.dat
+    if [ ! -f "$full" ]; then
+        mkdir -p "$work/icu-full"
+        cp "$data" "$full"
+    fi
     local icupkg=(env LD_LIBRARY_PATH="$work/icu-host/lib" "$work/icu-host/bin/icupkg")
     printf '%s\n' cnvalias.icu ibm-943_P15A-2003.cnv coll/ucadata.icu coll/res_index.res coll/root.res \
         coll/ja.res res_index.res root.res pool.res ja.res ja_JP.res likelySubtags.res metadata.res \
         keyTypeData.res supplementalData.res >"$work/icu-keep.txt"
-    "${icupkg[@]}" -l "$data.full" | grep -vxF -f "$work/icu-keep.txt" >"$work/icu-remove.txt"
+    "${icupkg[@]}" -l "$full" | grep -vxF -f "$work/icu-keep.txt" >"$work/icu-remove.txt"
     # The package takes its name from the file name, so the cut one is written as icudt72l.dat.
     mkdir -p "$work/icu-data"
-    "${icupkg[@]}" -r "$work/icu-remove.txt" "$data.full" "$work/icu-data/icudt72l.dat"
+    "${icupkg[@]}" -r "$work/icu-remove.txt" "$full" "$work/icu-data/icudt72l.dat"
     cp "$work/icu-data/icudt72l.dat" "$data"
     log "ICU cross build"
     mkdir -p "$work/icu-cross"
