@@ -10,9 +10,11 @@ function(pelnova_add_test name)
     if(T_GUI)
         list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
     endif()
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
     if(WIN32)
-        # A static Qt links only the Windows platform plugin unless told otherwise.
-        qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
+        # The Windows Qt has no offscreen platform (it needs FreeType); the minimal one, with the
+        # system's fonts, serves the same purpose. A static Qt links it only when told to.
+        set(env "QT_QPA_PLATFORM=minimal:enable_fonts")
+        qt_import_plugins(${name} INCLUDE Qt6::QMinimalIntegrationPlugin)
     endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

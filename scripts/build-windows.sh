@@ -42,7 +42,7 @@ done
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 icu_version=$(dpkg-query -W -f='${Version}' libicu-dev)
 gcc_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
-recipe=3 # raise when the way the toolchain is built changes
+recipe=5 # raise when the way the toolchain is built changes
 key=$(echo "qt-$qt_version icu-$icu_version gcc-$gcc_version recipe-$recipe" | tr ' +~:' '_...')
 cache=${PELNOVA_WIN_CACHE:-/var/cache/pelnova210-win}/$key
 export PELNOVA_WIN_TOOLCHAIN=$cache
@@ -128,8 +128,8 @@ build_qt() { # $1 = work folder
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
         -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
         -DFEATURE_opengl=ON -DFEATURE_opengles2=OFF -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF \
-        -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF -DFEATURE_freetype=OFF -DFEATURE_fontconfig=OFF \
-        -DFEATURE_direct2d=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_glib=OFF \
+        -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_fontconfig=OFF \
+        -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_glib=OFF \
         -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
         -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF \
         >"$work/qt-configure.log" 2>&1 || {

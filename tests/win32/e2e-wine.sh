@@ -12,6 +12,14 @@ typer=$3
 run() { "$here/wine-run.sh" "$prefix" "$@"; }
 # Japanese text goes in as Unicode keystrokes through the Win32 layer, into the window titled $1.
 type_into() { run "$typer" "$1" "$2" || fail "could not type into $1"; }
+# Keys through the X server into the window titled $1, which Windows has first brought to the
+# front (focusing a Wine window from outside does not always make it Windows' active one).
+keys() {
+    local title=$1
+    shift
+    type_into "$title" ""
+    xdotool key --delay 60 "$@"
+}
 sjis() { iconv -f UTF-8 -t CP932; }
 
 folder() { # a new program folder with the given book; echoes its path
@@ -23,7 +31,10 @@ folder() { # a new program folder with the given book; echoes its path
     echo "$dir"
 }
 
-# Wine makes its prefix on first use; do it before any window is waited for.
+# One Wine session for all the programs of this script, on the display with-xvfb.sh has set.
+PELNOVA_WINE_SESSION=$("$here/wine-run.sh" --new-session "$prefix")
+export PELNOVA_WINE_SESSION
+trap 'WINEPREFIX=$PELNOVA_WINE_SESSION wineserver -k 2>/dev/null || true; rm -rf "$PELNOVA_WINE_SESSION"' EXIT
 run cmd /c exit 0 >/dev/null 2>&1 || true
 
 # A new book: the welcome, then the main window; Ctrl+Q ends it without touching the book.
@@ -31,9 +42,9 @@ dir=$(folder 'START\r\n 100 \r\n 0 \r\n')
 run "$dir/pelnova210.exe" &
 pid=$!
 box=$(wait_window "ＰＥＬＮＯＶＡVer2.10へようこそ" 60) || fail "no welcome"
-press "$box" Return
+keys "ＰＥＬＮＯＶＡVer2.10へようこそ" Return
 main=$(wait_window "ＰＥＬＮＯＶＡVer2.10" 30) || fail "no main window"
-press "$main" ctrl+q
+keys "ＰＥＬＮＯＶＡVer2.10" ctrl+q
 wait_exit $pid 30 || fail "did not end on Ctrl+Q"
 [ "$exit_code" = 0 ] || fail "exit code $exit_code"
 cmp "$dir/pelnova210.dat" <(printf 'START\r\n 100 \r\n 0 \r\n') || fail "book written without changes"
@@ -46,31 +57,31 @@ dir=$(folder 'PELNOVA210\r\n 100 \r\n 0 \r\n')
 run "$dir/pelnova210.exe" &
 pid=$!
 main=$(wait_window "ＰＥＬＮＯＶＡVer2.10" 60) || fail "no main window"
-press "$main" ctrl+Insert
+keys "ＰＥＬＮＯＶＡVer2.10" ctrl+Insert
 dialog=$(wait_window "リストに登録" 30) || fail "no register dialog"
 sleep 1
 register() {
     type_into "リストに登録" "$1"
-    press "$dialog" Return
+    keys "リストに登録" Return
     type_into "リストに登録" "$2"
-    press "$dialog" Return
+    keys "リストに登録" Return
     type_into "リストに登録" "$3"
-    press "$dialog" Return
+    keys "リストに登録" Return
     sleep 0.3
-    press "$dialog" Return
+    keys "リストに登録" Return
     box=$(wait_window "登録の確認" 30) || fail "no confirmation for $1"
-    press "$box" Return
+    keys "登録の確認" Return
     sleep 0.5
 }
 register "山田太郎" "やまだたろう" "03-1234-5678"
 register "青木" "あおき" "090-0000-1111"
-press "$dialog" Escape
+keys "リストに登録" Escape
 sleep 0.5
-press "$main" ctrl+s
+keys "ＰＥＬＮＯＶＡVer2.10" ctrl+s
 box=$(wait_window "保存の確認" 30) || fail "no save confirmation"
-press "$box" Return
+keys "保存の確認" Return
 sleep 0.5
-press "$main" ctrl+q
+keys "ＰＥＬＮＯＶＡVer2.10" ctrl+q
 wait_exit $pid 30 || fail "did not end"
 cmp "$dir/pelnova210.dat" <(printf 'PELNOVA210\r\n 100 \r\n 2 \r\n青木\r\nあおき\r\n090-0000-1111\r\n山田太郎\r\nやまだたろう\r\n03-1234-5678\r\n' | sjis) || {
     od -c "$dir/pelnova210.dat" | head -20
@@ -85,7 +96,7 @@ cp "$dir/OPTION.dat" "$dir/OPTION.before"
 run "$dir/pelnova210.exe" &
 pid=$!
 box=$(wait_window "ファイル読み込みエラー" 60) || fail "no format message"
-press "$box" Return
+keys "ファイル読み込みエラー" Return
 wait_exit $pid 30 || fail "did not end after the format message"
 [ "$exit_code" != 0 ] || fail "a failed start ended with 0"
 cmp "$dir/OPTION.dat" "$dir/OPTION.before" || fail "settings written after a failed start"
@@ -104,20 +115,20 @@ winpath() { run winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 run "$dir/pelconv210.exe" &
 pid=$!
 form=$(wait_window "データーファイル変換" 60) || fail "no converter window"
-press "$form" alt+b
+keys "データーファイル変換" alt+b
 open=$(wait_window "Ver2.00のデーターファイル（pelnova200.dat）の選択" 30) || fail "no open dialog"
 sleep 1
 type_into "Ver2.00のデーターファイル（pelnova200.dat）の選択" "$(winpath "$dir/pelnova200.dat")"
-press "$open" Return
+keys "Ver2.00のデーターファイル（pelnova200.dat）の選択" Return
 sleep 1
-press "$form" alt+h
+keys "データーファイル変換" alt+h
 save=$(wait_window "ＰＥＬＮＯＶＡVer2.10データーファイルに変換" 30) || fail "no save dialog"
 sleep 1
-press "$save" ctrl+a
+keys "ＰＥＬＮＯＶＡVer2.10データーファイルに変換" ctrl+a
 type_into "ＰＥＬＮＯＶＡVer2.10データーファイルに変換" "$(winpath "$dir")\\pelnova210.dat"
-press "$save" Return
+keys "ＰＥＬＮＯＶＡVer2.10データーファイルに変換" Return
 box=$(wait_window "変換完了の確認" 30) || fail "no end message"
-press "$box" Return
+keys "変換完了の確認" Return
 wait_exit $pid 30 || fail "converter did not end"
 cmp "$dir/pelnova210.dat" <(printf 'START\r\n 100 \r\n 2 \r\n%s\r\nあ\r\n01\r\n青木\r\nあおき\r\n090-0000-1111\r\n' "$cut" | sjis) || {
     od -c "$dir/pelnova210.dat" | head

@@ -11,6 +11,9 @@
 #include <QWidget>
 
 #include <windows.h>
+// Our own names, which <windows.h> takes for macros.
+#undef CreateDesktop
+#undef MessageBox
 
 namespace {
 
@@ -118,7 +121,7 @@ void TestWin32Dial::cleanup() {
     QFile::remove(dir_.filePath("report.txt"));
     QFile::remove(dir_.filePath("witness.txt"));
     main_.activateWindow();
-    QTest::qWaitForWindowActive(&main_);
+    QVERIFY(QTest::qWaitForWindowActive(&main_));
 }
 
 void TestWin32Dial::dialerPathIsInTheSystemFolder() {

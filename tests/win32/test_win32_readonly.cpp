@@ -14,6 +14,9 @@
 #include <QTest>
 
 #include <windows.h>
+// Our own names, which <windows.h> takes for macros.
+#undef CreateDesktop
+#undef MessageBox
 
 class TestWin32ReadOnly : public QObject {
     Q_OBJECT
