@@ -12,7 +12,6 @@ bin=${BIN:-$here/build/bin}
 prefix=${PELNOVA_WINE_PREFIX:-$win/../wineprefix}
 prefix=$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
 cp "$win"/pelnova210.exe "$win"/startup_minimal.exe "$dir"/
 cp "$here"/resources/data/OPTION.dat "$dir"/
 {
@@ -26,8 +25,11 @@ for program in pelnova210 startup_minimal; do
         >"$dir/$program"
     chmod +x "$dir/$program"
 done
+# One Wine session for all runs, its server kept running in between.
+PELNOVA_WINE_SESSION=$("$here/tests/win32/wine-run.sh" --new-session "$prefix")
+export PELNOVA_WINE_SESSION
+trap 'WINEPREFIX=$PELNOVA_WINE_SESSION wineserver -k 2>/dev/null || true; rm -rf "$dir" "$PELNOVA_WINE_SESSION"' EXIT
 "$here"/tests/e2e/with-xvfb.sh sh -c '
     "$1/tests/win32/wine-run.sh" "$2" cmd /c exit 0 >/dev/null 2>&1 || true
-    WINEPREFIX="$2" wineserver -p
-    "$3" "$4" "$5"
-    WINEPREFIX="$2" wineserver -k' sh "$here" "$prefix" "$bin/startup_timer" "$dir" "$runs"
+    WINEPREFIX=$PELNOVA_WINE_SESSION wineserver -p
+    "$3" "$4" "$5"' sh "$here" "$prefix" "$bin/startup_timer" "$dir" "$runs"

@@ -1,6 +1,7 @@
 # pelnova_add_test(NAME SOURCES... LIBS... [GUI])
-# GUI tests run on the offscreen platform; they get the leak suppressions for the one-time
-# allocations of fontconfig and Qt's platform plugins.
+# GUI tests run on the offscreen platform (under Wine, as real windows on a display of their own);
+# they get the leak suppressions for the one-time allocations of fontconfig and Qt's platform
+# plugins.
 function(pelnova_add_test name)
     cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -11,10 +12,9 @@ function(pelnova_add_test name)
         list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
     endif()
     if(WIN32)
-        # The Windows Qt has no offscreen platform (it needs FreeType); the minimal one, with the
-        # system's fonts, serves the same purpose. A static Qt links it only when told to.
-        set(env "QT_QPA_PLATFORM=minimal:enable_fonts")
-        qt_import_plugins(${name} INCLUDE Qt6::QMinimalIntegrationPlugin)
+        # Under Wine each test has a display of its own (tests/win32/wine-run.sh): the widgets are
+        # real Windows windows.
+        set(env "QT_QPA_PLATFORM=windows")
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

@@ -61,6 +61,9 @@ void CentreOverParent(QWidget& window) {
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         over = screen->availableGeometry();
     }
+    // On Windows the frame is known as soon as the native window exists, before the first show:
+    // create it, so that the window and not only its inside is centred.
+    window.winId();
     QRect frame(QPoint(), window.frameGeometry().size().expandedTo(window.size()));
     frame.moveCenter(over.center());
     window.move(ontoNearestScreen(frame));

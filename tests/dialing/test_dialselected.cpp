@@ -2,6 +2,7 @@
 #include "dialing/DialSelected.h"
 #include "platform/MessageBox.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -150,7 +151,7 @@ void TestDialSelected::dialerCannotStart() {
     QCOMPARE(boxes.calls.size(), size_t(2));
     QCOMPARE(boxes.calls[1].title, QStringLiteral("ダイヤルエラー"));
     QCOMPARE(boxes.calls[1].text,
-             QStringLiteral("ダイヤラーを起動できませんでした\r\n/opt/pelnova/pelnova-dialer"));
+             QStringLiteral("ダイヤラーを起動できませんでした\r\n") + QDir::toNativeSeparators(dialer));
     QCOMPARE(boxes.calls[1].icon, MessageBox::Icon::Critical);
     QCOMPARE(boxes.calls[1].buttons, MessageBox::Buttons::Ok);
 }
