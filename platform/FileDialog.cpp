@@ -22,6 +22,10 @@ std::optional<QString> answer(Call call) {
 }
 
 std::optional<QString> run(QFileDialog& dialog) {
+#if defined(Q_OS_WIN)
+    // The native dialog shows each filter's description as written, without Qt's "(pattern)".
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+#endif
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -29,8 +33,12 @@ std::optional<QString> run(QFileDialog& dialog) {
 }
 } // namespace
 
-Recorder::Recorder() : previous_(recorder) { recorder = this; }
-Recorder::~Recorder() { recorder = previous_; }
+Recorder::Recorder() : previous_(recorder) {
+    recorder = this;
+}
+Recorder::~Recorder() {
+    recorder = previous_;
+}
 
 QStringList QtFilters(const QString& filter) {
     const QStringList parts = filter.split(u'|');
