@@ -96,6 +96,7 @@ private slots:
     void startedByItsPathWhenNoneRuns();
     void minimisedDialerIsRestored();
     void nothingTypedWhenTheDialerCannotComeUp();
+    void keysOnlyWhileTheDialerIsInFront();
 
 private:
     void dialAndAnswerYes();
@@ -208,6 +209,34 @@ void TestWin32Dial::nothingTypedWhenTheDialerCannotComeUp() {
     QCOMPARE(r.value("keys"), QString());
     QCOMPARE(r.value("chars"), QString());
     QCOMPARE(main_.windowTitle(), QStringLiteral("test_win32_dial"));
+}
+
+// Another window that comes to the front after the dialer has been activated gets none of the keys
+// meant for the dialer, and the dialer none either.
+void TestWin32Dial::keysOnlyWhileTheDialerIsInFront() {
+    const QString report = dir_.filePath("report.txt");
+    const QString witness = dir_.filePath("witness.txt");
+    QVERIFY(startStandIn(report, DialerWindowTitle(), SW_SHOWNORMAL));
+    QVERIFY(startStandIn(witness, QStringLiteral("witness"), SW_SHOWNORMAL));
+    QVERIFY(desktop_->ActivateWindow(DialerWindowTitle()));
+    HWND other = windowTitled(QStringLiteral("witness"));
+    SetForegroundWindow(other);
+    QTRY_COMPARE(GetForegroundWindow(), other);
+
+    QVERIFY(!desktop_->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
+    QVERIFY(!desktop_->SendText(number));
+    QTest::qWait(1000);
+    for (const QString& path : {report, witness}) {
+        const QMap<QString, QString> r = readReport(path);
+        QCOMPARE(r.value("keys"), QString());
+        QCOMPARE(r.value("chars"), QString());
+    }
+    // Back in front, the dialer takes them.
+    QVERIFY(desktop_->ActivateWindow(DialerWindowTitle()));
+    QVERIFY(desktop_->SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)));
+    QVERIFY(desktop_->SendText(number));
+    QTRY_COMPARE_WITH_TIMEOUT(readReport(report).value("number"), number, 10000);
+    QCOMPARE(readReport(witness).value("chars"), QString());
 }
 
 QTEST_MAIN(TestWin32Dial)
