@@ -14,12 +14,7 @@ prefix=$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")
 dir=$(mktemp -d)
 cp "$win"/pelnova210.exe "$win"/startup_minimal.exe "$dir"/
 cp "$here"/resources/data/OPTION.dat "$dir"/
-{
-    printf 'PELNOVA210\r\n 1000 \r\n 1000 \r\n'
-    for i in $(seq -w 1 1000); do
-        printf '山田太郎%s\r\nやまだたろう%s\r\n03-1234-%s\r\n' "$i" "$i" "$i"
-    done
-} | iconv -f UTF-8 -t CP932 >"$dir/pelnova210.dat"
+"$here"/bench/book1000.sh >"$dir/pelnova210.dat"
 for program in pelnova210 startup_minimal; do
     printf '#!/bin/sh\nexec "%s" "%s" "%s"\n' "$here/tests/win32/wine-run.sh" "$prefix" "$dir/$program.exe" \
         >"$dir/$program"
