@@ -1,17 +1,10 @@
 #include "dialogs/InputMode.h"
 
+#include "platform/InputMethod.h"
+
 #include <QEvent>
 #include <QObject>
 #include <QWidget>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-#include <imm.h>
-#ifdef _MSC_VER
-#pragma comment(lib, "imm32.lib")
-#endif
-#endif
 
 namespace {
 
@@ -31,16 +24,6 @@ private:
     InputMode mode_;
 };
 
-#ifdef Q_OS_WIN
-void setImeOpen(QWidget* field, bool open) {
-    const auto hwnd = reinterpret_cast<HWND>(field->window()->winId());
-    if (HIMC context = ImmGetContext(hwnd)) {
-        ImmSetOpenStatus(context, open ? TRUE : FALSE);
-        ImmReleaseContext(hwnd, context);
-    }
-}
-#endif
-
 } // namespace
 
 void ApplyInputMode(QWidget* field, InputMode mode) {
@@ -48,18 +31,16 @@ void ApplyInputMode(QWidget* field, InputMode mode) {
     field->setInputMethodHints(japanese ? Qt::ImhNone
                                         : Qt::ImhDigitsOnly | Qt::ImhLatinOnly | Qt::ImhPreferLatin);
     field->setAttribute(Qt::WA_InputMethodEnabled, japanese);
-#ifdef Q_OS_WIN
     // Qt re-associates the window's input context after the focus has moved; open or close it
     // once that has happened, and only for the field that still has the focus.
     QMetaObject::invokeMethod(
         field,
         [field, japanese] {
             if (field->hasFocus()) {
-                setImeOpen(field, japanese);
+                SetInputMethodOpen(field, japanese);
             }
         },
         Qt::QueuedConnection);
-#endif
 }
 
 void KeepInputMode(QWidget* field, InputMode mode) {

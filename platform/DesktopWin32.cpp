@@ -9,7 +9,13 @@ namespace {
 class Win32Desktop final : public Desktop {
 public:
     bool WindowExists(const QString& title) override { return win32::WindowExists(title.toStdWString()); }
-    bool ActivateWindow(const QString& title) override { return win32::ActivateWindow(title.toStdWString()); }
+    bool ActivateWindow(const QString& title) override {
+        if (!win32::ActivateWindow(title.toStdWString())) {
+            return false;
+        }
+        target_ = title.toStdWString();
+        return true;
+    }
     bool WindowIsActive(const QString& title) override { return win32::WindowIsActive(title.toStdWString()); }
 
     bool SendChord(QKeyCombination chord) override {
@@ -17,13 +23,20 @@ public:
         if (!split) {
             return false;
         }
-        return win32::SendChord({split->control, split->alt, split->shift, wchar_t(split->key)});
+        return !target_.empty() &&
+               win32::SendChord(target_, {split->control, split->alt, split->shift, wchar_t(split->key)});
     }
 
-    bool SendText(const QString& text) override { return win32::SendText(text.toStdWString()); }
+    bool SendText(const QString& text) override {
+        return !target_.empty() && win32::SendText(target_, text.toStdWString());
+    }
     bool StartProgram(const QString& fullPath) override {
         return win32::StartProgram(QDir::toNativeSeparators(fullPath).toStdWString());
     }
+
+private:
+    // Keys go to the window last brought to the front, and only while it is still there.
+    std::wstring target_;
 };
 
 } // namespace

@@ -5,14 +5,48 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 #include <cmath>
+#if !defined(PELNOVA_DRAWN_PICTURES)
+#include <QSvgRenderer>
+#endif
 
 namespace {
 
 QString PicturePath(const QString& name) {
     return QStringLiteral(":/pictures/%1.svg").arg(name);
 }
+
+#if defined(PELNOVA_DRAWN_PICTURES)
+// Without SVG support the build has drawn each picture at 1x and 2x ("name.png", "name@2x.png"
+// beside where "name.svg" would be): the larger one serves every ratio above 1, scaled smoothly
+// when the size asked for is neither.
+QString DrawnPath(const QString& svgPath, qreal devicePixelRatio) {
+    QString base = svgPath;
+    base.chop(4);
+    return base + (devicePixelRatio > 1 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+}
+
+class PictureSource {
+public:
+    explicit PictureSource(const QString& svgPath) : path_(svgPath) {}
+    bool isValid() const {
+        return path_.endsWith(QStringLiteral(".svg")) && QFile::exists(DrawnPath(path_, 1));
+    }
+    void render(QPainter* painter, const QRectF& target) const {
+        const qreal ratio = target.width() / QImage(DrawnPath(path_, 1)).width();
+        QImage image(DrawnPath(path_, ratio));
+        if (image.size() != target.size().toSize()) {
+            image = image.scaled(target.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        painter->drawImage(target.topLeft(), image);
+    }
+
+private:
+    QString path_;
+};
+#else
+using PictureSource = QSvgRenderer;
+#endif
 
 } // namespace
 
@@ -22,7 +56,12 @@ qreal ScreenPixelRatio() {
 }
 
 QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRatio) {
-    if (size.isEmpty() || devicePixelRatio <= 0 || !QFile::exists(resourcePath)) {
+#if !defined(PELNOVA_DRAWN_PICTURES)
+    if (!QFile::exists(resourcePath)) {
+        return {};
+    }
+#endif
+    if (size.isEmpty() || devicePixelRatio <= 0) {
         return {};
     }
     const QString key = QStringLiteral("pelnova:%1:%2x%3@%4")
@@ -34,7 +73,7 @@ QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRati
     if (QPixmapCache::find(key, &pixmap)) {
         return pixmap;
     }
-    QSvgRenderer renderer(resourcePath);
+    PictureSource renderer(resourcePath);
     if (!renderer.isValid()) {
         return {};
     }
@@ -63,7 +102,7 @@ QPixmap Picture(const QString& name, QSize size) {
 
 QIcon PictureIcon(const QString& name) {
     QIcon icon;
-    QSvgRenderer renderer(PicturePath(name));
+    PictureSource renderer(PicturePath(name));
     if (!renderer.isValid()) {
         return icon;
     }

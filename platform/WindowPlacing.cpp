@@ -79,6 +79,11 @@ void CentreOverParent(QWidget& window) {
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         over = screen->availableGeometry();
     }
+#if defined(Q_OS_WIN)
+    // On Windows the frame is known as soon as the native window exists, before the first show:
+    // create it, so that the window and not only its inside is centred.
+    window.winId();
+#endif
     QRect frame(QPoint(), OuterFrame(window).size().expandedTo(window.size()));
     frame.moveCenter(over.center());
     MoveFrameTo(window, OntoNearestScreen(frame));

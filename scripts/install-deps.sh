@@ -14,7 +14,15 @@ packages=(
     g++-mingw-w64-x86-64
     strace util-linux
     clang-format git imagemagick
+    # The Windows build (scripts/build-windows.sh) and its tests under Wine.
+    g++-mingw-w64-x86-64-posix dpkg-dev xz-utils debian-archive-keyring zip unzip
+    wine wine64 locales
 )
+
+# Wine takes its code page from the locale: the Windows tests run as on a Japanese Windows.
+japanese_locale() {
+    locale -a 2>/dev/null | grep -qiE '^ja_JP\.utf-?8$'
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,11 +30,14 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+    japanese_locale || $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+    exit 0
+fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+japanese_locale || $sudo localedef -i ja_JP -f UTF-8 ja_JP.UTF-8

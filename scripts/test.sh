@@ -19,5 +19,13 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+# The Windows programs, cross-built, and their tests under Wine. Building the cross toolchain from
+# nothing takes about 100 CPU-minutes; once cached (outside the clone) a build takes minutes.
+if ./scripts/build-windows.sh --cached || [ "$jobs" -ge 4 ]; then
+    JOBS=$jobs ./scripts/build-windows.sh --test
+else
+    echo "Windows build left out: no cached toolchain, and $jobs cores cannot build one within the time of a CI run"
+fi
+
 # Last, the readers of the files against fuzzed input (one minute per target).
 ./scripts/fuzz.sh

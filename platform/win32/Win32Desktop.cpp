@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <knownfolders.h>
-#include <shlobj.h>
-
 #include <vector>
 
 namespace win32 {
@@ -64,9 +61,9 @@ bool IsFile(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring Folder(UINT (*get)(LPWSTR, UINT)) {
+std::wstring SystemFolder() {
     std::wstring folder(MAX_PATH, L'\0');
-    const UINT length = get(folder.data(), static_cast<UINT>(folder.size()));
+    const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
     if (length == 0 || length >= folder.size()) {
         return {};
     }
@@ -74,27 +71,34 @@ std::wstring Folder(UINT (*get)(LPWSTR, UINT)) {
     return folder;
 }
 
-UINT WindowsFolder(LPWSTR buffer, UINT size) {
-    return GetWindowsDirectoryW(buffer, size);
-}
-UINT SystemFolder(LPWSTR buffer, UINT size) {
-    return GetSystemDirectoryW(buffer, size);
-}
-
-std::wstring ProgramFilesFolder() {
-    PWSTR path = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path))) {
-        folder = path;
-    }
-    CoTaskMemFree(path);
-    return folder;
-}
-
 bool IsAbsolute(const std::wstring& path) {
     const bool drive = path.size() > 2 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
     const bool share = path.size() > 2 && path[0] == L'\\' && path[1] == L'\\';
     return drive || share;
+}
+
+DWORD ProcessOf(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+// The foreground window is the titled one or belongs to its program.
+bool InFront(const std::wstring& title) {
+    HWND target = FindTopLevel(title);
+    HWND front = GetForegroundWindow();
+    return target && front && (front == target || ProcessOf(front) == ProcessOf(target));
+}
+
+bool WaitForFront(HWND window, DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    while (GetForegroundWindow() != window) {
+        if (GetTickCount64() >= end) {
+            return false;
+        }
+        Sleep(10);
+    }
+    return true;
 }
 
 } // namespace
@@ -111,7 +115,20 @@ bool ActivateWindow(const std::wstring& title) {
     if (IsIconic(window)) {
         ShowWindow(window, SW_RESTORE);
     }
-    return SetForegroundWindow(window) && GetForegroundWindow() == window;
+    if (SetForegroundWindow(window) && WaitForFront(window, 1000)) {
+        return true;
+    }
+    // Windows lets a program take the foreground for another only while it holds it itself or
+    // shares input with the program that does: join the foreground thread's input for the moment.
+    const DWORD self = GetCurrentThreadId();
+    const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    const bool joined = front != 0 && front != self && AttachThreadInput(self, front, TRUE);
+    BringWindowToTop(window);
+    SetForegroundWindow(window);
+    if (joined) {
+        AttachThreadInput(self, front, FALSE);
+    }
+    return WaitForFront(window, 1000);
 }
 
 bool WindowIsActive(const std::wstring& title) {
@@ -119,7 +136,7 @@ bool WindowIsActive(const std::wstring& title) {
     return window && GetForegroundWindow() == window;
 }
 
-bool SendChord(const Chord& chord) {
+bool SendChord(const std::wstring& title, const Chord& chord) {
     const bool letter = chord.key >= L'A' && chord.key <= L'Z';
     const bool digit = chord.key >= L'0' && chord.key <= L'9';
     if (!letter && !digit) {
@@ -144,10 +161,10 @@ bool SendChord(const Chord& chord) {
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
         inputs.push_back(Key(*it, true));
     }
-    return Send(inputs);
+    return InFront(title) && Send(inputs);
 }
 
-bool SendText(const std::wstring& text) {
+bool SendText(const std::wstring& title, const std::wstring& text) {
     std::vector<INPUT> inputs;
     inputs.reserve(text.size() * 2);
     for (const wchar_t unit : text) {
@@ -155,7 +172,7 @@ bool SendText(const std::wstring& text) {
         inputs.push_back(Unit(unit, true));
     }
     // One call, so that the user's own typing cannot land in the middle.
-    return Send(inputs);
+    return InFront(title) && Send(inputs);
 }
 
 bool StartProgram(const std::wstring& fullPath) {
@@ -181,23 +198,8 @@ bool StartProgram(const std::wstring& fullPath) {
 }
 
 std::wstring DialerProgramPath() {
-    const std::wstring name = L"\\Dialer.exe";
-    std::vector<std::wstring> candidates;
-    for (const std::wstring& folder : {Folder(WindowsFolder), Folder(SystemFolder)}) {
-        if (!folder.empty()) {
-            candidates.push_back(folder + name);
-        }
-    }
-    const std::wstring programFiles = ProgramFilesFolder();
-    if (!programFiles.empty()) {
-        candidates.push_back(programFiles + L"\\Windows NT" + name);
-    }
-    for (const std::wstring& candidate : candidates) {
-        if (IsFile(candidate)) {
-            return candidate;
-        }
-    }
-    return candidates.empty() ? std::wstring() : candidates.back();
+    const std::wstring folder = SystemFolder();
+    return folder.empty() ? std::wstring() : folder + L"\\Dialer.exe";
 }
 
 } // namespace win32

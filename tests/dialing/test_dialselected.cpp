@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -177,7 +178,7 @@ void TestDialSelected::dialerCannotStart() {
     QCOMPARE(boxes.calls.size(), size_t(2));
     QCOMPARE(boxes.calls[1].title, QStringLiteral("ダイヤルエラー"));
     QCOMPARE(boxes.calls[1].text,
-             QStringLiteral("ダイヤラーを起動できませんでした\r\n/opt/pelnova/pelnova-dialer"));
+             QStringLiteral("ダイヤラーを起動できませんでした\r\n") + QDir::toNativeSeparators(dialer));
     QCOMPARE(boxes.calls[1].icon, MessageBox::Icon::Critical);
     QCOMPARE(boxes.calls[1].buttons, MessageBox::Buttons::Ok);
 }

@@ -5,9 +5,11 @@
 #include <QColor>
 #include <QCursor>
 #include <QImage>
-#include <QSvgRenderer>
 #include <QTest>
 #include <QWidget>
+#if !defined(PELNOVA_DRAWN_PICTURES)
+#include <QSvgRenderer>
+#endif
 
 namespace {
 
@@ -43,6 +45,19 @@ int highestSaturation(const QImage& image) {
     return most;
 }
 
+// The size a picture is drawn for: the SVG's own size, or where the build has drawn the SVGs
+// beforehand (no SVG support), the size of the 1x drawing.
+QSize drawingSize(const QString& svgPath) {
+#if defined(PELNOVA_DRAWN_PICTURES)
+    QString drawn = svgPath;
+    drawn.chop(4);
+    return QImage(drawn + QStringLiteral(".png")).size();
+#else
+    QSvgRenderer svg(svgPath);
+    return svg.isValid() ? svg.defaultSize() : QSize();
+#endif
+}
+
 } // namespace
 
 class TestPictures : public QObject {
@@ -76,9 +91,7 @@ void TestPictures::picturesLoad_data() {
 void TestPictures::picturesLoad() {
     QFETCH(QString, name);
     QFETCH(QSize, size);
-    QSvgRenderer svg(QStringLiteral(":/pictures/%1.svg").arg(name));
-    QVERIFY(svg.isValid());
-    QCOMPARE(svg.defaultSize(), size);
+    QCOMPARE(drawingSize(QStringLiteral(":/pictures/%1.svg").arg(name)), size);
 
     const QPixmap pixmap = Picture(name, size, 1.0);
     QVERIFY(!pixmap.isNull());
@@ -167,9 +180,7 @@ void TestPictures::pointers() {
     QFETCH(QString, picture);
     QFETCH(QPoint, hotSpot);
     QCOMPARE(PointerPicturePath(kind), picture);
-    QSvgRenderer svg(picture);
-    QVERIFY(svg.isValid());
-    QCOMPARE(svg.defaultSize(), QSize(32, 32));
+    QCOMPARE(drawingSize(picture), QSize(32, 32));
 
     const QCursor cursor = PointerCursor(kind);
     QCOMPARE(cursor.shape(), Qt::BitmapCursor);

@@ -26,10 +26,12 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 0; i < 100 && !win32::WindowExists(L"ﾀﾞｲﾔﾗｰ"); ++i) {
             Sleep(100);
         }
-        const bool typed = win32::ActivateWindow(L"ﾀﾞｲﾔﾗｰ") && win32::SendChord({false, true, false, L'N'}) &&
-                           win32::SendText(L"0312345678") && win32::SendChord({false, true, false, L'D'}) &&
-                           win32::SendChord({false, true, true, L'N'}) &&
-                           win32::SendText(L"山田太郎%+^~(){}[]");
+        const bool typed = win32::ActivateWindow(L"ﾀﾞｲﾔﾗｰ") &&
+                           win32::SendChord(L"ﾀﾞｲﾔﾗｰ", {false, true, false, L'N'}) &&
+                           win32::SendText(L"ﾀﾞｲﾔﾗｰ", L"0312345678") &&
+                           win32::SendChord(L"ﾀﾞｲﾔﾗｰ", {false, true, false, L'D'}) &&
+                           win32::SendChord(L"ﾀﾞｲﾔﾗｰ", {false, true, true, L'N'}) &&
+                           win32::SendText(L"ﾀﾞｲﾔﾗｰ", L"山田太郎%+^~(){}[]");
         return typed ? 0 : 1;
     }
     return 0;

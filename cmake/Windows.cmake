@@ -1,0 +1,26 @@
+# The Windows build (cross-compiled with cmake/mingw-w64.cmake): the static ICU of the cached
+# toolchain, the tests run under Wine, and the zip.
+if(NOT PELNOVA_WIN_TOOLCHAIN OR NOT EXISTS "${PELNOVA_WIN_TOOLCHAIN}/icu/include/unicode/ucnv.h")
+    message(FATAL_ERROR "PELNOVA_WIN_TOOLCHAIN must name a toolchain built by scripts/build-windows.sh")
+endif()
+
+# ICU as static libraries; the data library holds only what the programs use.
+set(_icu ${PELNOVA_WIN_TOOLCHAIN}/icu)
+add_library(ICU::data STATIC IMPORTED)
+set_target_properties(ICU::data PROPERTIES IMPORTED_LOCATION ${_icu}/lib/libsicudt.a)
+add_library(ICU::uc STATIC IMPORTED)
+set_target_properties(ICU::uc PROPERTIES IMPORTED_LOCATION ${_icu}/lib/libsicuuc.a
+    INTERFACE_INCLUDE_DIRECTORIES ${_icu}/include INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION
+    INTERFACE_LINK_LIBRARIES "ICU::data;advapi32")
+add_library(ICU::i18n STATIC IMPORTED)
+set_target_properties(ICU::i18n PROPERTIES IMPORTED_LOCATION ${_icu}/lib/libsicuin.a
+    INTERFACE_LINK_LIBRARIES ICU::uc)
+
+# The programs are GUI programs; the tests stay console programs so that Wine shows their output.
+# Test programs run under Wine (tests/win32/wine-run.sh keeps one Wine prefix for the build).
+set(PELNOVA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the tests")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/win32/wine-run.sh ${PELNOVA_WINE_PREFIX})
+
+# No Google Benchmark for Windows here; the start-up benchmark has its own programs.
+set(PELNOVA_BENCH OFF)
+set(PELNOVA_FUZZ OFF)

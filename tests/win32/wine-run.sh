@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# wine-run.sh PREFIX PROGRAM.exe ARGS...: runs a Windows program under Wine as on a Japanese
+# Windows (code page 932).
+#
+# PREFIX is a Wine prefix made once (on first use; tests starting side by side wait for it) and
+# then used as a template: each run gets a session of its own, a hard-linked copy of it with its
+# own Wine server and its own Xvfb, so that runs side by side never see each other's windows.
+# Programs that must meet (a test and the dialer it starts, the steps of an end-to-end script)
+# share one session: wine-run.sh --new-session PREFIX makes one and echoes its folder, and runs
+# with PELNOVA_WINE_SESSION set to it use it (and the DISPLAY of its caller) instead.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+new_session=false
+if [ "$1" = --new-session ]; then
+    new_session=true
+    shift
+fi
+prefix=$1
+shift
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+
+if [ ! -f "$prefix/.ready" ]; then
+    mkdir -p "$(dirname "$prefix")"
+    (
+        flock 9
+        if [ ! -f "$prefix/.ready" ]; then
+            WINEPREFIX=$prefix DISPLAY= wineboot -i >/dev/null 2>&1 || true
+            WINEPREFIX=$prefix wineserver -w
+            touch "$prefix/.ready"
+        fi
+    ) 9>"$prefix.lock"
+fi
+
+session_copy() { # a new session folder from the template; echoes it
+    local session
+    session=$(mktemp -d)
+    cp -al "$prefix/." "$session/"
+    # The Wine server rewrites the registry in place of the old files; copies keep the template's.
+    for reg in "$prefix"/*.reg; do
+        cp --remove-destination "$reg" "$session/"
+    done
+    echo "$session"
+}
+
+if $new_session; then
+    session_copy
+    exit 0
+fi
+
+if [ -n "${PELNOVA_WINE_SESSION:-}" ]; then
+    export WINEPREFIX=$PELNOVA_WINE_SESSION
+    exec wine "$@"
+fi
+
+session=$(session_copy)
+trap 'WINEPREFIX=$session wineserver -k 2>/dev/null || true; rm -rf "$session"' EXIT
+export PELNOVA_WINE_SESSION=$session WINEPREFIX=$session
+status=0
+"$here/../e2e/with-xvfb.sh" wine "$@" || status=$?
+exit $status

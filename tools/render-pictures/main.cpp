@@ -1,0 +1,97 @@
+// render-pictures OUTDIR ICON.ico SIZE SVG... : draws each SVG at SIZE x SIZE logical pixels into
+// OUTDIR/<name>.png and, twice as large, OUTDIR/<name>@2x.png. With ICON.ico other than "-", the
+// first SVG is also drawn at 16, 24, 32, 48 and 256 pixels into one icon file.
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtEndian>
+#include <cstdio>
+
+namespace {
+
+QImage Draw(QSvgRenderer& svg, int side) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    svg.render(&painter, QRectF(0, 0, side, side));
+    painter.end();
+    return image;
+}
+
+template <typename T> void Put(QByteArray& out, T value) {
+    const T little = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char*>(&little), sizeof little);
+}
+
+// An icon file whose images are PNG encoded, as Windows has read them since Vista.
+bool WriteIcon(QSvgRenderer& svg, const QString& path) {
+    const int sides[] = {16, 24, 32, 48, 256};
+    QList<QByteArray> pngs;
+    for (const int side : sides) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!Draw(svg, side).save(&buffer, "PNG")) {
+            return false;
+        }
+        pngs.append(png);
+    }
+    QByteArray out;
+    Put<quint16>(out, 0);
+    Put<quint16>(out, 1);
+    Put<quint16>(out, quint16(pngs.size()));
+    quint32 offset = 6 + 16 * quint32(pngs.size());
+    for (qsizetype i = 0; i < pngs.size(); ++i) {
+        const int side = sides[i];
+        out.append(char(side >= 256 ? 0 : side)).append(char(side >= 256 ? 0 : side));
+        out.append(char(0)).append(char(0));
+        Put<quint16>(out, 1);
+        Put<quint16>(out, 32);
+        Put<quint32>(out, quint32(pngs[i].size()));
+        Put<quint32>(out, offset);
+        offset += quint32(pngs[i].size());
+    }
+    for (const QByteArray& png : pngs) {
+        out.append(png);
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5) {
+        std::fprintf(stderr, "usage: render-pictures OUTDIR ICON.ico|- SIZE SVG...\n");
+        return 2;
+    }
+    const QString out = args[1];
+    const QString icon = args[2];
+    const int side = args[3].toInt();
+    for (qsizetype i = 4; i < args.size(); ++i) {
+        QSvgRenderer svg(args[i]);
+        if (!svg.isValid() || side <= 0) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(args[i]));
+            return 1;
+        }
+        const QString base = out + u'/' + QFileInfo(args[i]).completeBaseName();
+        if (!Draw(svg, side).save(base + QStringLiteral(".png")) ||
+            !Draw(svg, 2 * side).save(base + QStringLiteral("@2x.png"))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(base));
+            return 1;
+        }
+        if (i == 4 && icon != QStringLiteral("-") && !WriteIcon(svg, icon)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(icon));
+            return 1;
+        }
+    }
+    return 0;
+}
