@@ -415,7 +415,13 @@ void TestHelp::picturesOnlyFromTheFolder() {
         QVERIFY(picture.save(path));
     }
     QVERIFY(QFile::link(out + "/pic.png", in + "/link.png"));
+#if defined(Q_OS_UNIX)
     QVERIFY(::mkfifo(QFile::encodeName(in + "/fifo").constData(), 0600) == 0);
+#else
+    if (src == QLatin1String("fifo")) {
+        QSKIP("no FIFOs on this system");
+    }
+#endif
     src.replace("{in}", in).replace("{out}", out);
 
     const QString path = in + "/PELNOVA210HELP.hlp";

@@ -646,6 +646,7 @@ void TestStorage::readLimit() {
 // A folder named in Shift_JIS bytes, as an archive unpacked on Linux leaves it: its books are read
 // and written there.
 void TestStorage::folderNameNotInLocaleEncoding() {
+#if defined(Q_OS_UNIX)
     QTemporaryDir dir;
     const QByteArray named = QFile::encodeName(dir.path()) + '/' + sjis(u"電話帳"_qs);
     QVERIFY(::mkdir(named.constData(), 0700) == 0);
@@ -674,6 +675,9 @@ void TestStorage::folderNameNotInLocaleEncoding() {
         QVERIFY(::unlink((named + '/' + file.toByteArray()).constData()) == 0);
     }
     QVERIFY(::rmdir(named.constData()) == 0);
+#else
+    QSKIP("file names are UTF-16 there");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestStorage)

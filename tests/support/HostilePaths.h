@@ -5,32 +5,41 @@
 #include "storage/ReadFile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#if defined(Q_OS_UNIX)
 #include <sys/stat.h>
+#endif
 
 namespace HostilePaths {
 
 inline QStringList Kinds() {
+#if defined(Q_OS_UNIX)
     return {QStringLiteral("FIFO"),           QStringLiteral("link to /dev/zero"),
             QStringLiteral("folder"),         QStringLiteral("oversized sparse file"),
             QStringLiteral("link to a FIFO"), QStringLiteral("link to a folder")};
+#else
+    // No FIFOs or devices to link to there.
+    return {QStringLiteral("folder"), QStringLiteral("oversized sparse file")};
+#endif
 }
 
 // Puts the thing of this kind at path (which must not exist yet); false when it could not.
 inline bool Place(const QString& kind, const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
     const QString aside = path + QStringLiteral(".target");
+#if defined(Q_OS_UNIX)
     if (kind == QLatin1String("FIFO")) {
-        return ::mkfifo(name.constData(), 0600) == 0;
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     }
+#endif
     if (kind == QLatin1String("link to /dev/zero")) {
         return QFile::link(QStringLiteral("/dev/zero"), path);
     }
     if (kind == QLatin1String("folder")) {
-        return ::mkdir(name.constData(), 0700) == 0;
+        return QDir().mkdir(path);
     }
     if (kind == QLatin1String("oversized sparse file")) {
         QFile f(path);
