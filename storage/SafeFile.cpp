@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryFile>
+
+#include <iterator>
 
 #include <cstdio>
 
@@ -63,6 +67,27 @@ bool RenameOver(const QString& from, const QString& to) {
 #endif
 }
 
+#if defined(Q_OS_WIN)
+// Opens a new file named prefix and six letters or digits, never one that exists already.
+bool CreateTemporary(QFile& file, const QString& prefix) {
+    static constexpr char16_t letters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < 6; ++i) {
+            name += QChar(letters[QRandomGenerator::global()->bounded(int(std::size(letters)) - 1)]);
+        }
+        file.setFileName(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return true;
+        }
+        if (!file.exists()) {
+            return false;
+        }
+    }
+    return false;
+}
+#endif
+
 } // namespace
 
 QString TemporaryPrefix(const QString& fileName) {
@@ -79,11 +104,20 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
     }
     // Named so that no file of the user's can be taken for one, and a killed save's file can be
     // removed at the next start.
-    QTemporaryFile file(old.absolutePath() + u'/' + TemporaryPrefix(old.fileName()) +
-                        QStringLiteral("XXXXXX"));
+    const QString prefix = old.absolutePath() + u'/' + TemporaryPrefix(old.fileName());
+#if defined(Q_OS_WIN)
+    // QTemporaryFile's handle there keeps the file from being renamed even after close().
+    QFile file;
+    if (!CreateTemporary(file, prefix)) {
+        return false;
+    }
+    auto removeTemporary = qScopeGuard([&file] { QFile::remove(file.fileName()); });
+#else
+    QTemporaryFile file(prefix + QStringLiteral("XXXXXX"));
     if (!file.open()) {
         return false;
     }
+#endif
     const QFileDevice::Permissions permissions =
         old.exists() ? old.permissions()
                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
@@ -99,7 +133,11 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes) {
     if (file.error() != QFileDevice::NoError || !RenameOver(written, target)) {
         return false;
     }
+#if defined(Q_OS_WIN)
+    removeTemporary.dismiss();
+#else
     file.setAutoRemove(false);
+#endif
     SyncFolder(target);
     return true;
 }
