@@ -4,6 +4,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/TextFit.h"
 #include "platform/WindowPlacing.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@ Form1::Form1(const ConverterTexts& texts, QWidget* parent)
     ui->Label1->setText(texts_.label1.toString());
     ui->Label4->setText(texts_.label4.toString());
     ui->Label3->resize(ui->Label3->width(), texts_.label3Height);
+    for (QPushButton* button : {ui->Command1, ui->Command2}) {
+        NarrowToFit(button, button->text());
+    }
 
     connect(ui->Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);

@@ -230,10 +230,14 @@ public:
         } else {
             refused = QByteArray();
         }
-        if (folder_.isEmpty() || !(name.isRelative() || name.isLocalFile()) || name.hasQuery()) {
+        // A Windows path such as C:/help/pic.png reads as a URL whose scheme is the drive letter.
+        const bool drivePath = name.scheme().size() == 1;
+        if (folder_.isEmpty() || !(name.isRelative() || name.isLocalFile() || drivePath) || name.hasQuery()) {
             return refused;
         }
-        const QString path = name.isLocalFile() ? name.toLocalFile() : name.path(QUrl::FullyDecoded);
+        const QString path = name.isLocalFile() ? name.toLocalFile()
+                             : drivePath        ? name.toString(QUrl::FullyDecoded)
+                                                : name.path(QUrl::FullyDecoded);
         const QString real = QFileInfo(QDir(folder_).filePath(path)).canonicalFilePath(); // links followed
         if (real.isEmpty() || !real.startsWith(folder_ + u'/') || !QFileInfo(real).isFile()) {
             return refused;

@@ -607,6 +607,7 @@ void TestStorage::filesThatAreNoFilesAreRefused() {
 
 // A link is followed to the regular file it names.
 void TestStorage::linkedFilesAreRead() {
+#if defined(Q_OS_UNIX)
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     QVERIFY(HostilePaths::PlaceLinkToFile(folder + bookFileName,
@@ -619,6 +620,9 @@ void TestStorage::linkedFilesAreRead() {
     QCOMPARE(book.Names(1), u"山田"_qs);
     WindowPlaces places;
     QCOMPARE(LoadSettings(places, folder), std::optional<bool>(false));
+#else
+    QSKIP("QFile::link makes shortcuts there, not links");
+#endif
 }
 
 // The limit itself is still read; a byte more is refused.
