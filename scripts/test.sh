@@ -17,9 +17,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # The Windows programs, cross-built, and their tests under Wine. Building the cross toolchain from
-# nothing takes most of the time of a first run (about 11 minutes of a 21-minute run on 15 cores);
-# once cached (outside the clone) the Windows part takes about 4 minutes. Only a single core is
-# too few for a first run to end in time.
+# nothing takes half of a first run (11 of 21 minutes on 15 cores, about 80 CPU-minutes); once it
+# is cached (outside the clone), the whole run takes 19 minutes on 2 cores, so a first run there
+# takes about an hour. Only a single core is too few for a first run to end in time.
 if ./scripts/build-windows.sh --cached || [ "$jobs" -ge 2 ]; then
     JOBS=$jobs ./scripts/build-windows.sh --test
 else
