@@ -20,11 +20,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # The Windows programs, cross-built, and their tests under Wine. Building the cross toolchain from
-# nothing takes about 100 CPU-minutes; once cached (outside the clone) a build takes minutes.
-if ./scripts/build-windows.sh --cached || [ "$jobs" -ge 4 ]; then
+# nothing takes half of a first run (11 of 21 minutes on 15 cores, about 80 CPU-minutes); once it
+# is cached (outside the clone), the whole run takes 19 minutes on 2 cores, so a first run there
+# takes about an hour. Only a single core is too few for a first run to end in time.
+if ./scripts/build-windows.sh --cached || [ "$jobs" -ge 2 ]; then
     JOBS=$jobs ./scripts/build-windows.sh --test
 else
-    echo "Windows build left out: no cached toolchain, and $jobs cores cannot build one within the time of a CI run"
+    echo "Windows build left out: no cached toolchain, and one core cannot build it within the time of a CI run"
 fi
 
 # Last, the readers of the files against fuzzed input (one minute per target).

@@ -53,7 +53,11 @@ void WriteReport() {
     DWORD written = 0;
     WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
     CloseHandle(file);
-    MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+    // A reader that has the report open keeps it from being replaced for that moment.
+    for (int attempt = 0; attempt < 200 && !MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+         ++attempt) {
+        Sleep(10);
+    }
 }
 
 void Note(const wchar_t* key) {

@@ -34,7 +34,8 @@ fi
 
 session_copy() { # a new session folder from the template; echoes it
     local session
-    session=$(mktemp -d)
+    # Beside the template, on the same file system, so that its files can be hard links.
+    session=$(mktemp -d "$prefix.session.XXXXXX")
     cp -al "$prefix/." "$session/"
     # The Wine server rewrites the registry in place of the old files; copies keep the template's.
     for reg in "$prefix"/*.reg; do
