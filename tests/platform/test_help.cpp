@@ -388,9 +388,9 @@ void TestHelp::picturesOnlyFromTheFolder_data() {
     QTest::newRow("beside the help file") << "pic.png" << true;
     QTest::newRow("in a subfolder") << "images/pic.png" << true;
     QTest::newRow("absolute, inside") << "{in}/pic.png" << true;
-    QTest::newRow("file URL, inside") << "file://{in}/pic.png" << true;
+    QTest::newRow("file URL, inside") << "{in-url}/pic.png" << true;
     QTest::newRow("absolute, outside") << "{out}/pic.png" << false;
-    QTest::newRow("file URL, outside") << "file://{out}/pic.png" << false;
+    QTest::newRow("file URL, outside") << "{out-url}/pic.png" << false;
     QTest::newRow("up and out") << "../out/pic.png" << false;
     QTest::newRow("link to outside") << "link.png" << false;
     QTest::newRow("a folder") << "images" << false;
@@ -422,6 +422,9 @@ void TestHelp::picturesOnlyFromTheFolder() {
         QSKIP("no FIFOs on this system");
     }
 #endif
+    // file:///C:/… there, file:///tmp/… here.
+    src.replace("{in-url}", QUrl::fromLocalFile(in).toString())
+        .replace("{out-url}", QUrl::fromLocalFile(out).toString());
     src.replace("{in}", in).replace("{out}", out);
 
     const QString path = in + "/PELNOVA210HELP.hlp";
