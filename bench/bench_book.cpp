@@ -1,10 +1,12 @@
 // The book's operations and its file on a full-sized book of Japanese names.
+#include "bench/SampleNames.h"
 #include "storage/BookFile.h"
 #include "storage/Cp932.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
 
@@ -17,23 +19,15 @@
 
 namespace {
 
-const char16_t* const families[] = {u"佐藤", u"鈴木", u"高橋", u"田中", u"伊藤",   u"渡辺", u"山本", u"中村",
-                                    u"小林", u"加藤", u"吉田", u"山田", u"佐々木", u"山口", u"松本", u"井上"};
-const char16_t* const familyReadings[] = {
-    u"さとう",   u"すずき", u"たかはし", u"たなか", u"いとう", u"わたなべ", u"やまもと", u"なかむら",
-    u"こばやし", u"かとう", u"よしだ",   u"やまだ", u"ささき", u"やまぐち", u"まつもと", u"いのうえ"};
-const char16_t* const givens[] = {u"太郎", u"花子", u"健一", u"美咲", u"翔太", u"陽菜", u"大輔", u"由美"};
-const char16_t* const givenReadings[] = {u"たろう",   u"はなこ", u"けんいち", u"みさき",
-                                         u"しょうた", u"ひな",   u"だいすけ", u"ゆみ"};
-
 // A sorted book of n realistic entries, built through the ordered insert.
 void fillBook(PhoneBook& book, int n, int capacity = 1000) {
     book.SetWhole(int16_t(capacity), 0);
     std::mt19937 rng(42);
     for (int i = 0; i < n; ++i) {
         const auto f = rng() % 16, g = rng() % 8;
-        const QString name = QString::fromUtf16(families[f]) + QString::fromUtf16(givens[g]);
-        const QString reading = QString::fromUtf16(familyReadings[f]) + QString::fromUtf16(givenReadings[g]);
+        const QString name = QString::fromUtf16(sampleFamilies[f]) + QString::fromUtf16(sampleGivens[g]);
+        const QString reading =
+            QString::fromUtf16(sampleFamilyReadings[f]) + QString::fromUtf16(sampleGivenReadings[g]);
         const QString number = QStringLiteral("0%1-%2-%3")
                                    .arg(rng() % 90 + 10)
                                    .arg(rng() % 9000 + 1000)
