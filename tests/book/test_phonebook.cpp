@@ -119,6 +119,9 @@ void TestPhoneBook::readingComparison_data() {
                                                              << "らーめん" << false;
     QTest::newRow("gojuon order") << "さ"
                                   << "か" << false;
+    // Small and large kana differ only at the third level, which the book does not look at.
+    QTest::newRow("small kana equals large") << "きや"
+                                             << "きゃ" << true;
 }
 
 void TestPhoneBook::readingComparison() {

@@ -89,6 +89,8 @@ void TestConversions::to200_data() {
         << QByteArray(" 100 \r\n 0 \r\n\x1a") << QByteArray("START\r\n 100 \r\n 0 \r\n");
     QTest::newRow("Ctrl-Z right after the last line")
         << QByteArray(" 100 \r\n 0\x1a") << QByteArray("START\r\n 100 \r\n 0\r\n");
+    QTest::newRow("two Ctrl-Z: only the last ends the file")
+        << QByteArray(" 100 \r\n 0\x1a\x1a") << QByteArray("START\r\n 100 \r\n 0\x1a\r\n");
     QTest::newRow("1.20 book") << " 100 \r\n 1 \r\n" + kanji + "\r\n" + hiragana + "\r\n03\r\n"
                                << "START\r\n 100 \r\n 1 \r\n" + kanji + "\r\n" + hiragana + "\r\n03\r\n";
 }
