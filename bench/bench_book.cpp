@@ -1,7 +1,7 @@
 // The book's operations and its file on a full-sized book of Japanese names.
 #include "bench/SampleNames.h"
+#include "cp932/Cp932.h"
 #include "storage/BookFile.h"
-#include "storage/Cp932.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The delete dialog's whole delete path on a full book: open, tick every second name, delete.
 #include "bench/BenchSupport.h"
 #include "dialogs/Del.h"
-#include "platform/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QListWidget>
 #include <QPushButton>

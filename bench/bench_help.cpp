@@ -1,6 +1,6 @@
 // Reading the sections of a help file: the time grows with the file's length alone, whether its
 // sections are closed or never are.
-#include "platform/HelpViewer.h"
+#include "help/HelpViewer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // moves the first entry to the end, through the commit button and its confirmation.
 #include "bench/BenchSupport.h"
 #include "dialogs/henkou.h"
-#include "platform/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QLineEdit>
 #include <QListWidget>

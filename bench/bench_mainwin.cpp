@@ -1,11 +1,11 @@
 // The main window's list on a full book: refilling it after a dialog has closed; and the whole
 // start-up on a book edited by hand to hold one very long name.
 #include "bench/BenchSupport.h"
+#include "cp932/Cp932.h"
 #include "mainwin/MainWindow.h"
-#include "platform/MessageBox.h"
 #include "storage/BookFile.h"
-#include "storage/Cp932.h"
 #include "tests/support/NoDesktop.h"
+#include "widgets/MessageBox.h"
 
 #include <QFile>
 #include <QListWidget>

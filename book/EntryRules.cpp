@@ -1,7 +1,7 @@
 #include "book/EntryRules.h"
 
 #include "book/PhoneBook.h"
-#include "book/Repertoire.h"
+#include "cp932/Repertoire.h"
 
 #include <algorithm>
 

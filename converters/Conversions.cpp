@@ -1,6 +1,6 @@
 #include "converters/Conversions.h"
 
-#include "storage/Cp932.h"
+#include "cp932/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/ReadFile.h"
 #include "storage/SafeFile.h"

@@ -2,10 +2,10 @@
 
 #include "ui_Form1.h"
 
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
-#include "platform/TextFit.h"
-#include "platform/WindowPlacing.h"
+#include "desktop/WindowPlacing.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+#include "widgets/TextFit.h"
 
 #include <QDir>
 #include <QWindow>

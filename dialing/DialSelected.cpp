@@ -1,7 +1,7 @@
 #include "dialing/DialSelected.h"
 
-#include "platform/Desktop.h"
-#include "platform/MessageBox.h"
+#include "desktop/Desktop.h"
+#include "widgets/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

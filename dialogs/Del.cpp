@@ -4,9 +4,9 @@
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
 #include "dialogs/NameList.h"
-#include "platform/MessageBox.h"
-#include "platform/ShownText.h"
-#include "platform/TextFit.h"
+#include "widgets/MessageBox.h"
+#include "widgets/ShownText.h"
+#include "widgets/TextFit.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

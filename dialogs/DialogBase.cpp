@@ -1,11 +1,11 @@
 #include "dialogs/DialogBase.h"
 
+#include "desktop/WindowPlacing.h"
 #include "dialogs/MainOps.h"
-#include "platform/HelpViewer.h"
-#include "platform/Pointers.h"
-#include "platform/TextFit.h"
-#include "platform/WindowPlacing.h"
+#include "help/HelpViewer.h"
 #include "storage/AppFolder.h"
+#include "widgets/Pointers.h"
+#include "widgets/TextFit.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "dialogs/EntryFields.h"
 
 #include "book/EntryRules.h"
-#include "book/Repertoire.h"
+#include "cp932/Repertoire.h"
 #include "dialogs/DialogBase.h"
 #include "dialogs/InputMode.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/InputMode.h"
 
-#include "platform/InputMethod.h"
+#include "desktop/InputMethod.h"
 
 #include <QEvent>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "dialogs/NameList.h"
 
 #include "book/PhoneBook.h"
-#include "platform/ShownText.h"
+#include "widgets/ShownText.h"
 
 #include <QListWidget>
 

@@ -1,9 +1,9 @@
 #include "dialogs/Ver.h"
 
-#include "platform/Pictures.h"
-#include "platform/Pointers.h"
-#include "platform/TextFit.h"
 #include "ui_Ver.h"
+#include "widgets/Pictures.h"
+#include "widgets/Pointers.h"
+#include "widgets/TextFit.h"
 
 #include <QKeyEvent>
 #include <QTimer>

@@ -7,8 +7,8 @@
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
 #include "dialogs/NameList.h"
-#include "platform/MessageBox.h"
-#include "platform/ShownText.h"
+#include "widgets/MessageBox.h"
+#include "widgets/ShownText.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -3,9 +3,9 @@
 
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
-#include "platform/MessageBox.h"
-#include "platform/Pointers.h"
-#include "platform/TextFit.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Pointers.h"
+#include "widgets/TextFit.h"
 
 #include <QKeyEvent>
 #include <QSignalBlocker>

@@ -6,7 +6,7 @@
 #include "book/PhoneBook.h"
 #include "dialogs/EntryFields.h"
 #include "dialogs/MainOps.h"
-#include "platform/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 namespace {
 constexpr DialogTraits traits{.slot = WindowSlot::Touroku, .refillsMainList = true, .helpTopic = 11};

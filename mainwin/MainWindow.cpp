@@ -2,6 +2,8 @@
 
 #include "ui_main.h"
 
+#include "desktop/Desktop.h"
+#include "desktop/WindowPlacing.h"
 #include "dialing/DialSelected.h"
 #include "dialogs/Del.h"
 #include "dialogs/NameList.h"
@@ -9,20 +11,18 @@
 #include "dialogs/henkou.h"
 #include "dialogs/maxhenkou.h"
 #include "dialogs/touroku.h"
+#include "help/HelpViewer.h"
 #include "mainwin/StartupMessages.h"
-#include "platform/Desktop.h"
-#include "platform/HelpViewer.h"
-#include "platform/MessageBox.h"
-#include "platform/Pictures.h"
-#include "platform/PlainToolTip.h"
-#include "platform/Pointers.h"
-#include "platform/ShownText.h"
-#include "platform/TextFit.h"
-#include "platform/WindowPlacing.h"
 #include "storage/AppFolder.h"
 #include "storage/BookFile.h"
 #include "storage/NumberText.h"
 #include "storage/SafeFile.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Pictures.h"
+#include "widgets/PlainToolTip.h"
+#include "widgets/Pointers.h"
+#include "widgets/ShownText.h"
+#include "widgets/TextFit.h"
 
 #include <QCloseEvent>
 #include <QLayout>

@@ -1,7 +1,7 @@
 #include "storage/BookFile.h"
 
 #include "book/EntryRules.h"
-#include "storage/Cp932.h"
+#include "cp932/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
 #include "storage/ReadFile.h"

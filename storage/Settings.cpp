@@ -1,6 +1,6 @@
 #include "storage/Settings.h"
 
-#include "storage/Cp932.h"
+#include "cp932/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
 #include "storage/ReadFile.h"

@@ -1,7 +1,7 @@
 #include "vcard/BookCards.h"
 
 #include "book/EntryRules.h"
-#include "storage/Cp932.h"
+#include "cp932/Cp932.h"
 #include "vcard/Kana.h"
 #include "vcard/PhoneNumber.h"
 

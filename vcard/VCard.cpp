@@ -1,6 +1,6 @@
 #include "vcard/VCard.h"
 
-#include "storage/Cp932.h"
+#include "cp932/Cp932.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 #include "converters/Form1.h"
-#include "platform/JapaneseUi.h"
-#include "platform/WindowSystem.h"
+#include "desktop/WindowSystem.h"
+#include "widgets/JapaneseUi.h"
 
 #include <QApplication>
 

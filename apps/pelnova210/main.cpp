@@ -1,14 +1,14 @@
 // PELNOVA210: the phone book. main() makes the one book and the window places, and the main
 // window loads both files before it is shown; a failed start shows its message and ends here.
 #include "book/PhoneBook.h"
+#include "desktop/Desktop.h"
+#include "desktop/Termination.h"
+#include "desktop/WindowSystem.h"
+#include "help/HelpViewer.h"
 #include "mainwin/MainWindow.h"
-#include "platform/Desktop.h"
-#include "platform/HelpViewer.h"
-#include "platform/JapaneseUi.h"
-#include "platform/Termination.h"
-#include "platform/WindowSystem.h"
 #include "storage/AppFolder.h"
 #include "storage/Settings.h"
+#include "widgets/JapaneseUi.h"
 
 #include <QApplication>
 #include <QSessionManager>

@@ -1,8 +1,8 @@
-#include "CommandLine.h"
-#include "converters/VCardForm.h"
-#include "platform/JapaneseUi.h"
-#include "platform/WindowSystem.h"
+#include "desktop/WindowSystem.h"
+#include "vcard/CommandLine.h"
 #include "vcard/ReadingDictionary.h"
+#include "vcard/VCardForm.h"
+#include "widgets/JapaneseUi.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "book/EntryRules.h"
 #include "book/PhoneBook.h"
-#include "book/Repertoire.h"
+#include "cp932/Repertoire.h"
 #include "tests/support/EntryCases.h"
 
 #include <QTest>

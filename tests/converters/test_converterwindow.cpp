@@ -1,8 +1,8 @@
 #include "converters/Form1.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
 #include "storage/BookFile.h"
 #include "tests/support/HostilePaths.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QDir>

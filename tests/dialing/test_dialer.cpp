@@ -1,5 +1,5 @@
 #include "DialerReport.h"
-#include "platform/dialer/DialerWindow.h"
+#include "apps/pelnova-dialer/DialerWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "FakeDesktop.h"
 #include "dialing/DialSelected.h"
-#include "platform/MessageBox.h"
 #include "tests/support/RealBoxes.h"
+#include "widgets/MessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

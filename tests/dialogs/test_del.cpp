@@ -1,10 +1,10 @@
 // The delete dialog, driven through its real controls on the offscreen platform.
 #include "dialogs/Del.h"
-#include "platform/MessageBox.h"
-#include "platform/Pointers.h"
 #include "storage/AppFolder.h"
 #include "tests/support/DialogFixture.h"
 #include "tests/support/RealBoxes.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Pointers.h"
 
 #include <QLabel>
 #include <QListWidget>

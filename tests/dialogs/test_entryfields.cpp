@@ -1,10 +1,10 @@
 #include "dialogs/EntryFields.h"
 #include "dialogs/henkou.h"
 #include "dialogs/touroku.h"
-#include "platform/MessageBox.h"
 #include "storage/BookFile.h"
 #include "tests/support/DialogFixture.h"
 #include "tests/support/EntryCases.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>

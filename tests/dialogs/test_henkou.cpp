@@ -1,9 +1,9 @@
 #include "dialogs/henkou.h"
-#include "platform/MessageBox.h"
-#include "platform/Pointers.h"
 #include "storage/AppFolder.h"
 #include "tests/support/DialogFixture.h"
 #include "tests/support/RealBoxes.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Pointers.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

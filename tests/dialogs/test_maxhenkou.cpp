@@ -1,9 +1,9 @@
 // The capacity dialog, driven through its real scroll bar and buttons on the offscreen platform.
 #include "dialogs/maxhenkou.h"
-#include "platform/MessageBox.h"
-#include "platform/Pointers.h"
 #include "storage/AppFolder.h"
 #include "tests/support/DialogFixture.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Pointers.h"
 
 #include <QGroupBox>
 #include <QLabel>

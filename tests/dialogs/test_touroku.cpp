@@ -1,8 +1,8 @@
 #include "dialogs/touroku.h"
-#include "platform/MessageBox.h"
-#include "platform/Pointers.h"
 #include "storage/AppFolder.h"
 #include "tests/support/DialogFixture.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Pointers.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

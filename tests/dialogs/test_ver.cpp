@@ -1,7 +1,7 @@
 #include "dialogs/Ver.h"
-#include "platform/Pictures.h"
-#include "platform/Pointers.h"
 #include "tests/support/DialogFixture.h"
+#include "widgets/Pictures.h"
+#include "widgets/Pointers.h"
 
 #include <QApplication>
 #include <QFontMetrics>

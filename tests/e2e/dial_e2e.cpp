@@ -1,11 +1,11 @@
 // Real keystrokes under Xvfb: the X11 desktop layer typing into the real stand-in dialer, and
 // the dial command driving it, with the dialer already running and started by the command.
 #include "../dialing/DialerReport.h"
+#include "desktop/Desktop.h"
+#include "desktop/WindowSystem.h"
 #include "dialing/DialSelected.h"
-#include "platform/Desktop.h"
-#include "platform/JapaneseUi.h"
-#include "platform/MessageBox.h"
-#include "platform/WindowSystem.h"
+#include "widgets/JapaneseUi.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QFile>

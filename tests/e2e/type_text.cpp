@@ -2,7 +2,7 @@
 // every character that no key produces before the first key goes out. xdotool binds such a
 // character only for the instant of its own keystroke, and a program busy at that instant
 // reads the map after the binding is gone and drops the character.
-#include "platform/Desktop.h"
+#include "desktop/Desktop.h"
 
 #include <cstdio>
 

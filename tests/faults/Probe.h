@@ -4,7 +4,7 @@
 // reports, and the books it is given.
 
 #include "book/PhoneBook.h"
-#include "storage/Cp932.h"
+#include "cp932/Cp932.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,13 +6,13 @@
 //
 // The exit code (Probe::Outcome) tells what the user was shown and whether it matched the window.
 #include "converters/Form1.h"
+#include "help/HelpViewer.h"
 #include "mainwin/MainWindow.h"
-#include "platform/FileDialog.h"
-#include "platform/HelpViewer.h"
-#include "platform/MessageBox.h"
 #include "storage/Settings.h"
 #include "tests/faults/Probe.h"
 #include "tests/support/NoDesktop.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QLabel>

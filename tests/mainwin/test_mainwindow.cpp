@@ -1,15 +1,15 @@
 #include "book/PhoneBook.h"
 #include "converters/Conversions.h"
+#include "cp932/Cp932.h"
+#include "help/HelpViewer.h"
 #include "mainwin/MainWindow.h"
-#include "platform/HelpViewer.h"
-#include "platform/MessageBox.h"
-#include "platform/Pointers.h"
-#include "storage/Cp932.h"
 #include "storage/Settings.h"
 #include "tests/support/DialogFixture.h"
 #include "tests/support/HostilePaths.h"
 #include "tests/support/NoDesktop.h"
 #include "tests/support/RealBoxes.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Pointers.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,16 +1,16 @@
 // Names and numbers that look like markup, in every place that shows them: each is shown as the
 // text it is, no file it names is opened, and the window goes on answering.
 #include "book/PhoneBook.h"
+#include "cp932/Cp932.h"
 #include "dialogs/Del.h"
 #include "dialogs/henkou.h"
 #include "dialogs/touroku.h"
+#include "help/HelpViewer.h"
 #include "mainwin/MainWindow.h"
-#include "platform/HelpViewer.h"
-#include "platform/MessageBox.h"
-#include "storage/Cp932.h"
 #include "storage/Settings.h"
 #include "tests/support/DialogFixture.h"
 #include "tests/support/NoDesktop.h"
+#include "widgets/MessageBox.h"
 
 #include <QAction>
 #include <QApplication>

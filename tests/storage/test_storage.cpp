@@ -1,6 +1,6 @@
+#include "cp932/Cp932.h"
 #include "storage/AppFolder.h"
 #include "storage/BookFile.h"
-#include "storage/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
 #include "storage/ReadFile.h"

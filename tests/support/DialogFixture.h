@@ -5,7 +5,7 @@
 #include "book/PhoneBook.h"
 #include "dialogs/DialogContext.h"
 #include "dialogs/MainOps.h"
-#include "platform/HelpViewer.h"
+#include "help/HelpViewer.h"
 #include "storage/Settings.h"
 
 #include <QApplication>

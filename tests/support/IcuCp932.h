@@ -3,7 +3,7 @@
 // The reference that the program's table decoder of code page 932 is checked against: one ICU
 // converter call, with the program's reading of bytes the code page leaves unassigned.
 
-#include "book/Repertoire.h"
+#include "cp932/Repertoire.h"
 
 #include <QByteArrayView>
 #include <QString>

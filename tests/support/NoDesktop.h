@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Desktop.h"
+#include "desktop/Desktop.h"
 
 // For where dialing is not under test: nothing is found, typed or started.
 class NoDesktop : public Desktop {

@@ -1,6 +1,6 @@
 #include "book/EntryRules.h"
+#include "cp932/Cp932.h"
 #include "storage/BookFile.h"
-#include "storage/Cp932.h"
 #include "tests/support/TestFiles.h"
 #include "vcard/BookCards.h"
 #include "vcard/CardFiles.h"

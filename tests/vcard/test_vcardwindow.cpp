@@ -1,10 +1,10 @@
-#include "converters/VCardForm.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
+#include "cp932/Cp932.h"
 #include "storage/BookFile.h"
-#include "storage/Cp932.h"
 #include "tests/support/TestFiles.h"
 #include "vcard/ReadingDictionary.h"
+#include "vcard/VCardForm.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -10,5 +10,5 @@ fi
 src=$1
 out=$2
 exec "$cxx" -std=c++20 -municode -static -O2 -Wall -Wextra -Wpedantic -Werror -I "$src" \
-    "$src"/platform/win32/*.cpp "$src"/tests/win32/test_win32_desktop.cpp \
+    "$src"/desktop/win32/*.cpp "$src"/tests/win32/test_win32_desktop.cpp \
     -o "$out" -luser32 -lshell32 -lole32 -luuid

@@ -1,7 +1,7 @@
 // A small Windows program over the Win32 desktop layer. Built by the cross compiler to prove
 // that the layer compiles and links for Windows; run on Windows it checks the title matching
 // and reports what it finds of the phone dialer.
-#include "platform/win32/Win32Desktop.h"
+#include "desktop/win32/Win32Desktop.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // The dial command through the real Win32 layer (SendInput, window activation, starting the
 // dialer by its path) into the Win32 stand-in dialer, under Wine on a display of its own.
+#include "desktop/Desktop.h"
 #include "dialing/DialSelected.h"
-#include "platform/Desktop.h"
-#include "platform/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

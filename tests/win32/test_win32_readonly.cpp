@@ -1,11 +1,11 @@
 // Saving onto a book file that Windows marks read-only fails: the main window keeps its unsaved
 // state, says so, and the file keeps its bytes.
 #include "book/PhoneBook.h"
+#include "help/HelpViewer.h"
 #include "mainwin/MainWindow.h"
-#include "platform/HelpViewer.h"
-#include "platform/MessageBox.h"
 #include "storage/Settings.h"
 #include "tests/support/NoDesktop.h"
+#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QFile>

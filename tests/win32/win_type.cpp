@@ -1,7 +1,7 @@
 // win-type TITLE TEXT: brings the window titled TITLE to the front and types TEXT into it as
 // Unicode keystrokes, as the dial command does; Japanese arrives whole, without an input method.
 // Exits 1 when the window cannot be brought up.
-#include "platform/win32/Win32Desktop.h"
+#include "desktop/win32/Win32Desktop.h"
 
 #include <windows.h>
 

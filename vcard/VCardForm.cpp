@@ -1,0 +1,139 @@
+#include "vcard/VCardForm.h"
+
+#include "ui_VCardForm.h"
+
+#include "vcard/CardFiles.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString bookFilter = QStringLiteral("ＰＥＬＮＯＶＡデーターファイル(*.dat)|*.dat|");
+const QString cardFilter = QStringLiteral("vCardファイル(*.vcf)|*.vcf|");
+
+} // namespace
+
+VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ui(std::make_unique<Ui::VCardForm>()), dictionary_(dictionary) {
+    ui->setupUi(this);
+    setFixedSize(size());
+    ShowDirection();
+
+    connect(ui->Option1, &QRadioButton::toggled, this, &VCardForm::Option1_Toggled);
+    connect(ui->Check2, &QCheckBox::toggled, this, &VCardForm::Check2_Toggled);
+    connect(ui->Command1, &QPushButton::clicked, this, &VCardForm::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &VCardForm::Command2_Click);
+    connect(ui->Command3, &QPushButton::clicked, this, &VCardForm::Command3_Click);
+    connect(ui->Command4, &QPushButton::clicked, this, &VCardForm::Command4_Click);
+}
+
+VCardForm::~VCardForm() = default;
+
+bool VCardForm::Exporting() const {
+    return ui->Option1->isChecked();
+}
+
+void VCardForm::ShowDirection() {
+    const bool out = Exporting();
+    ui->Label1->setText(
+        out ? QStringLiteral("1. 書き出すＰＥＬＮＯＶＡのデーターファイル（pelnova210.dat）を選択して下さい")
+            : QStringLiteral("1. 取り込むvCardファイル（.vcf）を選択して下さい"));
+    ui->Label4->setText(out ? QStringLiteral("2. 書き出すvCardファイルの名前を決めて変換して下さい")
+                            : QStringLiteral("2. ＰＥＬＮＯＶＡVer2.10が入ってるフォルダに pelnova210.dat "
+                                             "というファイル名で変換して下さい"));
+    ui->Check1->setEnabled(out);
+    ui->Check2->setEnabled(!out);
+    ui->Command3->setEnabled(!out && ui->Check2->isChecked());
+}
+
+// The chosen input belongs to one direction: a new direction starts from the first step.
+void VCardForm::Option1_Toggled() {
+    inputPath_.clear();
+    ui->Label3->clear();
+    ui->Command2->setEnabled(false);
+    ui->ProgressBar1->setValue(0);
+    ShowDirection();
+}
+
+void VCardForm::Check2_Toggled() {
+    ui->Command3->setEnabled(!Exporting() && ui->Check2->isChecked());
+}
+
+void VCardForm::Command1_Click() {
+    const std::optional<QString> chosen =
+        Exporting() ? FileDialog::Open(this, QStringLiteral("書き出すデーターファイルの選択"), bookFilter)
+                    : FileDialog::Open(this, QStringLiteral("取り込むvCardファイルの選択"), cardFilter);
+    if (!chosen) {
+        return;
+    }
+    inputPath_ = *chosen;
+    ui->Label3->setText(QDir::toNativeSeparators(inputPath_));
+    ui->Command2->setEnabled(true);
+}
+
+void VCardForm::Command3_Click() {
+    const std::optional<QString> chosen =
+        FileDialog::Open(this, QStringLiteral("追加先のデーターファイルの選択"), bookFilter);
+    if (!chosen) {
+        return;
+    }
+    intoPath_ = *chosen;
+    ui->Label5->setText(QDir::toNativeSeparators(intoPath_));
+}
+
+void VCardForm::Command2_Click() {
+    const bool out = Exporting();
+    const bool adding = !out && ui->Check2->isChecked();
+    if (adding && intoPath_.isEmpty()) {
+        MessageBox::Inform(this, QStringLiteral("変換の確認"),
+                           QStringLiteral("追加先のデーターファイルを選択して下さい"));
+        return;
+    }
+    const QString into = adding ? intoPath_ : QString();
+    const std::optional<QString> output =
+        out ? FileDialog::Save(this, QStringLiteral("vCardファイルに書き出す"), cardFilter,
+                               QStringLiteral("pelnova210.vcf"))
+            : FileDialog::Save(this, QStringLiteral("ＰＥＬＮＯＶＡVer2.10データーファイルに変換"),
+                               QStringLiteral("ＰＥＬＮＯＶＡVer2.10データーファイル|pelnova210.dat|"),
+                               into.isEmpty() ? QStringLiteral("pelnova210.dat") : into);
+    if (!output) {
+        return;
+    }
+    if (QFileInfo::exists(*output) &&
+        !MessageBox::AskYes(this, QStringLiteral("上書きの確認"),
+                            QStringLiteral("%1 は既にあります。\r\n置き換えますか？")
+                                .arg(QDir::toNativeSeparators(*output)))) {
+        return;
+    }
+    ui->ProgressBar1->setValue(0);
+    const Progress progress = [this](int done, int total) {
+        ui->ProgressBar1->setMaximum(std::max(total, 1));
+        ui->ProgressBar1->setValue(done);
+        // Only the bar is drawn; clicks wait until the conversion is over.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const CardFileResult result =
+        out ? ExportFile(inputPath_, *output,
+                         ui->Check1->isChecked() ? VCard::Version::V21 : VCard::Version::V30, dictionary_,
+                         progress)
+            : ImportFile(inputPath_, into, *output, dictionary_, progress);
+    ui->Text1->setPlainText(result.report);
+    ui->Command4->setEnabled(true);
+    if (result.ok) {
+        MessageBox::Inform(this, QStringLiteral("変換完了の確認"), QStringLiteral("変換が終わりました"));
+    } else {
+        MessageBox::Inform(this, QStringLiteral("変換エラー"), result.report.section(u'\n', 0, 0),
+                           MessageBox::Icon::Critical);
+    }
+}
+
+void VCardForm::Command4_Click() {
+    QGuiApplication::clipboard()->setText(ui->Text1->toPlainText());
+}
