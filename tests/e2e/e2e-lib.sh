@@ -1,12 +1,13 @@
 # Helpers for the end-to-end scripts: a temporary program folder and waiting for windows.
 # Sourced by the scripts; they run under with-xvfb.sh, which has set DISPLAY.
 
-# make_program_folder BIN_DIR: copies the programs into a new temporary folder, echoes its path.
+# make_program_folder BIN_DIR: copies the programs into a new temporary folder, echoes its path. The
+# dialer there is the tests' recording one.
 make_program_folder() {
     local dir
     dir=$(mktemp -d)
     cp "$1"/pelnova210 "$dir"/
-    [ -x "$1"/pelnova-dialer ] && cp "$1"/pelnova-dialer "$dir"/
+    [ -x "$1"/recording-dialer ] && cp "$1"/recording-dialer "$dir"/pelnova-dialer
     [ -f "$1"/PELNOVA210HELP.hlp ] && cp "$1"/PELNOVA210HELP.hlp "$dir"/
     echo "$dir"
 }
