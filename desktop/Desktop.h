@@ -57,6 +57,5 @@ inline QString DialerWindowTitle() {
 }
 
 // Exact title first, then the first title that begins with the text; -1 when none matches (or
-// the text is empty). The X11 layer lists the windows and leaves the choice to this; the Win32
-// layer, free of Qt, keeps the same rule in desktop/win32/TitleMatch.h.
+// the text is empty). Both desktop layers list the windows and leave the choice to this.
 int MatchWindowTitle(const QStringList& titles, const QString& title);

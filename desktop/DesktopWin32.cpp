@@ -23,8 +23,7 @@ public:
         if (!split) {
             return false;
         }
-        return !target_.empty() &&
-               win32::SendChord(target_, {split->control, split->alt, split->shift, wchar_t(split->key)});
+        return !target_.empty() && win32::SendChord(target_, *split);
     }
 
     bool SendText(const QString& text) override {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <QStringList>
 #include <vector>
 
 namespace win32 {
@@ -10,7 +11,7 @@ namespace {
 
 struct TopLevel {
     std::vector<HWND> windows;
-    std::vector<std::wstring> titles;
+    QStringList titles;
 };
 
 BOOL CALLBACK Collect(HWND window, LPARAM param) {
@@ -21,14 +22,14 @@ BOOL CALLBACK Collect(HWND window, LPARAM param) {
     title.resize(static_cast<size_t>(GetWindowTextW(window, title.data(), static_cast<int>(title.size()))));
     auto* found = reinterpret_cast<TopLevel*>(param);
     found->windows.push_back(window);
-    found->titles.push_back(title);
+    found->titles.push_back(QString::fromStdWString(title));
     return TRUE;
 }
 
 HWND FindTopLevel(const std::wstring& title) {
     TopLevel found;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&found));
-    const int match = MatchTitle(found.titles, title);
+    const int match = MatchWindowTitle(found.titles, QString::fromStdWString(title));
     return match < 0 ? nullptr : found.windows[static_cast<size_t>(match)];
 }
 
@@ -136,9 +137,9 @@ bool WindowIsActive(const std::wstring& title) {
     return window && GetForegroundWindow() == window;
 }
 
-bool SendChord(const std::wstring& title, const Chord& chord) {
-    const bool letter = chord.key >= L'A' && chord.key <= L'Z';
-    const bool digit = chord.key >= L'0' && chord.key <= L'9';
+bool SendChord(const std::wstring& title, const ChordKeys& chord) {
+    const bool letter = chord.key >= 'A' && chord.key <= 'Z';
+    const bool digit = chord.key >= '0' && chord.key <= '9';
     if (!letter && !digit) {
         return false;
     }

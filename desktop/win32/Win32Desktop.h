@@ -1,22 +1,15 @@
 #pragma once
 
-// The desktop operations of the dial command on Windows. Plain Win32 with wide strings, so that
-// it builds with any Windows compiler; the Desktop interface reaches it through a thin adapter.
+// The desktop operations of the dial command on Windows, with wide strings as Win32 takes them;
+// the Desktop interface reaches them through a thin adapter.
 
-#include "desktop/win32/TitleMatch.h"
+#include "desktop/Desktop.h"
 
 #include <string>
 
 namespace win32 {
 
-struct Chord {
-    bool control = false;
-    bool alt = false;
-    bool shift = false;
-    wchar_t key = 0; // 'A'-'Z' or '0'-'9': their virtual-key codes are the characters themselves
-};
-
-// Visible top-level windows, matched by MatchTitle.
+// Visible top-level windows, matched by MatchWindowTitle.
 bool WindowExists(const std::wstring& title);
 // Restores the window if minimised and makes it the foreground window, waiting until Windows
 // has done so.
@@ -26,7 +19,8 @@ bool WindowIsActive(const std::wstring& title);
 // Keystrokes through SendInput, sent only while the foreground window is the window with this
 // title (or another window of its program, such as its own dialog): keys meant for it never
 // land in whatever else has come to the front. Nothing waits for the window to handle them.
-bool SendChord(const std::wstring& title, const Chord& chord);
+// The key is 'A'-'Z' or '0'-'9': their virtual-key codes are the characters themselves.
+bool SendChord(const std::wstring& title, const ChordKeys& chord);
 // Every UTF-16 unit as a Unicode keystroke, so no character is read as key syntax.
 bool SendText(const std::wstring& title, const std::wstring& text);
 // A normal window that may take the focus; the working folder is the program's own.
