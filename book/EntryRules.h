@@ -5,6 +5,13 @@
 
 class PhoneBook;
 
+// The book's limits: the most entries a book holds, and the most characters in each field. The
+// dialogs' fields carry the same lengths in their forms.
+inline constexpr int mostEntries = 1000;
+inline constexpr qsizetype longestName = 64;
+inline constexpr qsizetype longestReading = 64;
+inline constexpr qsizetype longestNumber = 32;
+
 // The rules of the three entry fields (name, reading, number), as functions of their texts; the
 // dialogs wire them to their fields.
 

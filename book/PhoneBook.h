@@ -14,6 +14,7 @@ public:
 
     int16_t Capacity() const { return capacity_; }
     int16_t Count() const { return count_; }
+    bool IsFull() const { return count_ >= capacity_; }
     const QString& Names(int slot) const { return At(slot).name; }
     const QString& Readings(int slot) const { return At(slot).reading; }
     const QString& Numbers(int slot) const { return At(slot).number; }

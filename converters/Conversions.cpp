@@ -1,5 +1,6 @@
 #include "converters/Conversions.h"
 
+#include "book/EntryRules.h"
 #include "cp932/Cp932.h"
 #include "storage/Lines.h"
 #include "storage/ReadFile.h"
@@ -13,7 +14,7 @@ constexpr QByteArrayView newHeader = "START";
 constexpr QByteArrayView lineEnd = "\r\n";
 
 // Name, reading and number, in characters.
-constexpr std::array<qsizetype, 3> fieldLimits{64, 64, 32};
+constexpr std::array<qsizetype, 3> fieldLimits{longestName, longestReading, longestNumber};
 
 void AddLine(QByteArray& out, QByteArrayView line) {
     out += line;

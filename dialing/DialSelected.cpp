@@ -1,5 +1,7 @@
 #include "dialing/DialSelected.h"
 
+#include "book/EntryRules.h"
+
 #include "desktop/Desktop.h"
 #include "widgets/MessageBox.h"
 
@@ -17,8 +19,6 @@ const QString problemTitle = QStringLiteral("ダイヤルエラー");
 // The register and change dialogs' field lengths. Every key is typed at a user's pace while the
 // window waits, so a longer text, which only a book edited by hand can hold, would keep it
 // waiting for seconds; such a number could be no real one either.
-constexpr qsizetype longestNumber = 32;
-constexpr qsizetype longestName = 64;
 
 // A freshly started dialer needs a moment before its window is there. The user's input waits
 // meanwhile, so that the dial command cannot be run again from inside itself.

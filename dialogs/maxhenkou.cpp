@@ -1,6 +1,7 @@
 #include "dialogs/maxhenkou.h"
 #include "ui_maxhenkou.h"
 
+#include "book/EntryRules.h"
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
 #include "widgets/MessageBox.h"
@@ -13,7 +14,6 @@
 
 namespace {
 constexpr DialogTraits traits{.slot = WindowSlot::Maxhenkou, .refillsMainList = false, .helpTopic = 14};
-constexpr int capacityLimit = 1000;
 } // namespace
 
 maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
@@ -22,7 +22,7 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     PrepareWindow(size());
 
     SetPointer(ui->HScroll1, Pointer::LeftRight);
-    const QString widest = QString::number(capacityLimit);
+    const QString widest = QString::number(mostEntries);
     NarrowToFit(ui->Label1, QStringLiteral("変更前： ") + widest);
     for (QLabel* value : {ui->Label4, ui->Label6}) {
         NarrowToFit(value, widest);

@@ -41,7 +41,7 @@ void touroku::Command1_Click() {
     const QString reading = ui->Text2->text();
     const QString number = ui->Text3->text();
     // The dialog stays open, so the book can fill up while it is showing.
-    if (BookIsFull() || !ctx_.book.InsertOrdered(name, reading, number)) {
+    if (ctx_.book.IsFull() || !ctx_.book.InsertOrdered(name, reading, number)) {
         MessageBox::Inform(this, fullText,
                            QStringLiteral("最大登録数に達しているため、これ以上登録できません"));
         ShowRoom();
@@ -63,12 +63,8 @@ void touroku::UpdateCommitButton() {
     ui->Command1->setEnabled(CanRegister(AllBlack(*ui->Text1, *ui->Text2, *ui->Text3), ctx_.book));
 }
 
-bool touroku::BookIsFull() const {
-    return ctx_.book.Count() >= ctx_.book.Capacity();
-}
-
 // A full book keeps the commit button disabled; its tooltip says why.
 void touroku::ShowRoom() {
-    ui->Command1->setToolTip(BookIsFull() ? fullText : commitTip_);
+    ui->Command1->setToolTip(ctx_.book.IsFull() ? fullText : commitTip_);
     UpdateCommitButton();
 }

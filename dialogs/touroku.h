@@ -21,7 +21,6 @@ private:
     void Form_Load();
     void Command1_Click();
     void UpdateCommitButton();
-    bool BookIsFull() const;
     void ShowRoom();
 
     std::unique_ptr<Ui::touroku> ui;

@@ -201,7 +201,7 @@ std::optional<std::vector<QByteArrayView>> entryFields(ByteLines& lines) {
     return fields;
 }
 
-constexpr std::array<qsizetype, 3> fieldLimits{64, 64, 32};
+constexpr std::array<qsizetype, 3> fieldLimits{longestName, longestReading, longestNumber};
 
 } // namespace
 

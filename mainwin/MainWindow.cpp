@@ -2,6 +2,7 @@
 
 #include "ui_main.h"
 
+#include "book/EntryRules.h"
 #include "desktop/Desktop.h"
 #include "desktop/WindowPlacing.h"
 #include "dialing/DialSelected.h"
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr int mainHelpTopic = 10;
-constexpr int capacityLimit = 1000;
 const QSize imageSize(20, 20);
 
 QString StatusText(int count, int capacity) {
@@ -102,7 +102,7 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
     }
     NarrowToFit(ui->Label8, ui->Label8->text(), ui->Frame1->x() - ui->Label8->x());
     ui->Label8->adjustSize();
-    NarrowToFit(ui->Label9, StatusText(capacityLimit, capacityLimit), ui->List1->x() - ui->Label9->x());
+    NarrowToFit(ui->Label9, StatusText(mostEntries, mostEntries), ui->List1->x() - ui->Label9->x());
     NarrowToFit(ui->Label11, widestNumber);
 
     // A click on the highlighted name shows its number again after a dialog has cleared it.
@@ -189,7 +189,7 @@ void MainWindow::RefreshMainState() {
     const int capacity = book_.Capacity();
     ui->Label9->setText(StatusText(count, capacity));
     ui->Label9->adjustSize();
-    const bool room = count < capacity;
+    const bool room = !book_.IsFull();
     ui->Image1->setVisible(room);
     ui->mnuTouroku->setEnabled(room);
     ui->Label9->setToolTip(room ? QStringLiteral("残り") + NumberText::SignedForm(capacity - count) +
@@ -200,7 +200,7 @@ void MainWindow::RefreshMainState() {
     ui->Image2->setVisible(entries);
     ui->mnuDel->setEnabled(entries);
     ui->mnuHenkou->setEnabled(entries);
-    const bool canGrow = count < capacityLimit;
+    const bool canGrow = count < mostEntries;
     ui->Image4->setVisible(canGrow);
     ui->mnuMax->setEnabled(canGrow);
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int nameLimit = 64;
-constexpr int readingLimit = 64;
-constexpr int numberLimit = 32;
 constexpr int progressStep = 100;
 
 QString Key(const QString& name, const QString& reading, const QString& number) {
@@ -150,8 +147,8 @@ struct Importer {
             Note(CardNote::Skipped, name, QStringLiteral("名前にデーターファイルで使えない文字があります"));
             return;
         }
-        if (name.size() > nameLimit) {
-            Note(CardNote::Skipped, name, TooLong(QStringLiteral("名前"), nameLimit, name.size()));
+        if (name.size() > longestName) {
+            Note(CardNote::Skipped, name, TooLong(QStringLiteral("名前"), longestName, name.size()));
             return;
         }
         std::vector<const VCard::Property*> tels;
@@ -177,8 +174,9 @@ struct Importer {
             reading = *g;
             guessed = true;
         }
-        if (reading.size() > readingLimit) {
-            Note(CardNote::Skipped, name, TooLong(QStringLiteral("ふりがな"), readingLimit, reading.size()));
+        if (reading.size() > longestReading) {
+            Note(CardNote::Skipped, name,
+                 TooLong(QStringLiteral("ふりがな"), longestReading, reading.size()));
             return;
         }
         bool taken = false;
@@ -190,16 +188,16 @@ struct Importer {
                      QStringLiteral("電話番号「%1」に使えない文字があります").arg(written));
                 continue;
             }
-            if (number->size() > numberLimit) {
+            if (number->size() > longestNumber) {
                 Note(CardNote::Skipped, name,
-                     TooLong(QStringLiteral("電話番号「%1」").arg(*number), numberLimit, number->size()));
+                     TooLong(QStringLiteral("電話番号「%1」").arg(*number), longestNumber, number->size()));
                 continue;
             }
             const QString kind = tels.size() > 1 ? KindOf(*tel) : QString();
             const QString entryName = kind.isEmpty() ? name : name + u'（' + kind + u'）';
-            if (entryName.size() > nameLimit) {
+            if (entryName.size() > longestName) {
                 Note(CardNote::Skipped, name,
-                     TooLong(QStringLiteral("「%1」を付けた名前").arg(kind), nameLimit, entryName.size()));
+                     TooLong(QStringLiteral("「%1」を付けた名前").arg(kind), longestName, entryName.size()));
                 continue;
             }
             const QString k = Key(entryName, reading, *number);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "book/EntryRules.h"
 #include "book/PhoneBook.h"
 #include "vcard/ReadingDictionary.h"
 #include "vcard/VCard.h"
@@ -35,9 +36,6 @@ struct CardImport {
 
 // Called now and then with the cards or entries done so far and their total.
 using Progress = std::function<void(int done, int total)>;
-
-// The most entries a book holds.
-inline constexpr int mostEntries = 1000;
 
 // The cards of a .vcf as entries that the book's fields accept. Entries equal to one of
 // existing's, or to one taken from an earlier card, are noted as duplicates and left out. Cards

@@ -1,3 +1,4 @@
+#include "book/EntryRules.h"
 #include "dialogs/EntryFields.h"
 #include "dialogs/henkou.h"
 #include "dialogs/touroku.h"
@@ -45,6 +46,8 @@ private slots:
     void validation();
     void validationFollowsEveryChange();
     void uncheckedFieldIsNotValid();
+    void formLengthsFollowTheRules_data();
+    void formLengthsFollowTheRules();
     void inputModes_data();
     void inputModes();
     void focusRestoresInputMode();
@@ -117,6 +120,21 @@ void TestEntryFields::uncheckedFieldIsNotValid() {
     QVERIFY(AllBlack(name, reading, number));
 
     QApplication::setPalette(saved);
+}
+
+void TestEntryFields::formLengthsFollowTheRules_data() {
+    inputModes_data();
+}
+
+// The forms carry the fields' lengths as data; they must be the book's.
+void TestEntryFields::formLengthsFollowTheRules() {
+    QFETCH(QString, dialog);
+    Context c;
+    auto dlg = openDialog(dialog, c.ctx);
+    QVERIFY(dlg);
+    QCOMPARE(dlg->findChild<QLineEdit*>("Text1")->maxLength(), longestName);
+    QCOMPARE(dlg->findChild<QLineEdit*>("Text2")->maxLength(), longestReading);
+    QCOMPARE(dlg->findChild<QLineEdit*>("Text3")->maxLength(), longestNumber);
 }
 
 void TestEntryFields::inputModes_data() {
