@@ -109,7 +109,7 @@ QStringList PhraseLines(const QString& line, const QFontMetrics& metrics, int ro
                 ++end;
             }
         }
-        lines.append(line.mid(start, end - start).trimmed());
+        lines.append(line.mid(start, end - start));
         start = end;
         while (next != breaks.end() && *next <= start) {
             ++next;

@@ -30,6 +30,7 @@ private slots:
     void okBoxClosesWithEsc();
     void buttonsCarryNoPictures();
     void longLinesAreNotWrapped();
+    void phraseBreakData();
     void linesKeptWhole_data();
     void linesKeptWhole();
     void centredByFrame_data();
@@ -256,6 +257,13 @@ QString RegisteredText() {
 
 } // namespace
 
+// The program's ICU holds the Japanese phrase rules and the dictionary they break kana and kanji
+// with (the Windows build carries a cut of ICU's data).
+void TestMessageBox::phraseBreakData() {
+    QCOMPARE(PhraseBoundaries(u"ほかのプログラムによって"_qs), (std::vector<int>{3, 12}));
+    QCOMPARE(PhraseBoundaries(u"ファイルに変換できます"_qs), (std::vector<int>{5, 7, 11}));
+}
+
 void TestMessageBox::linesKeptWhole_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
@@ -310,7 +318,7 @@ void TestMessageBox::linesKeptWhole() {
         while (at < line.size()) {
             const QString piece = seen.lines.value(shown++);
             QVERIFY2(!piece.isEmpty() && line.mid(at).startsWith(piece), qPrintable(piece));
-            QVERIFY2(seen.metrics.horizontalAdvance(piece) <= seen.labelWidth, qPrintable(piece));
+            QVERIFY2(seen.metrics.horizontalAdvance(piece.trimmed()) <= seen.labelWidth, qPrintable(piece));
             at += int(piece.size());
             while (at < line.size() && line.at(at).isSpace()) {
                 ++at;
