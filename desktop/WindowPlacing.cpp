@@ -1,5 +1,6 @@
 #include "desktop/WindowPlacing.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
@@ -87,6 +88,41 @@ void CentreOverParent(QWidget& window) {
     QRect frame(QPoint(), OuterFrame(window).size().expandedTo(window.size()));
     frame.moveCenter(over.center());
     MoveFrameTo(window, OntoNearestScreen(frame));
+}
+
+namespace {
+
+// Waits for the first exposure of a window centred before it was mapped.
+class FrameWatch : public QObject {
+public:
+    explicit FrameWatch(QWidget& window)
+        : QObject(&window), window_(window), centredAt_(window.geometry().topLeft()) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == window_.windowHandle() &&
+            window_.windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            if (window_.geometry().topLeft() == centredAt_ && OuterFrame(window_).size() != window_.size()) {
+                CentreOverParent(window_);
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QPoint centredAt_;
+};
+
+} // namespace
+
+void CentreOverParentWithFrame(QWidget& window) {
+    CentreOverParent(window);
+    if (QWindow* handle = window.windowHandle()) {
+        handle->installEventFilter(new FrameWatch(window));
+    }
 }
 
 bool PlaceWindow(QWidget& window, const WindowPlaces& places, WindowSlot slot) {

@@ -20,5 +20,9 @@ QRect OuterFrame(const QWidget& window);
 // Centres a dialog over its parent window (or its screen when it has none).
 void CentreOverParent(QWidget& window);
 
+// The same for a window being shown, and once more when it is first on the screen if a window
+// manager has framed it meanwhile and nothing has moved it: only then is the frame known.
+void CentreOverParentWithFrame(QWidget& window);
+
 // Stores the window's outer top and left edges in the slot, in twips.
 void RememberWindow(const QWidget& window, WindowPlaces& places, WindowSlot slot);

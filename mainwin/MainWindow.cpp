@@ -25,10 +25,12 @@
 #include "widgets/ShownText.h"
 #include "widgets/TextFit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -40,6 +42,19 @@ const QSize imageSize(20, 20);
 QString StatusText(int count, int capacity) {
     return QStringLiteral("登録数：") + NumberText::SignedForm(count) + u'/' +
            NumberText::SignedForm(capacity);
+}
+
+// Whether the modal window keeps the user from the other one.
+bool Blocks(const QWidget& modal, const QWidget& window) {
+    if (modal.windowModality() == Qt::ApplicationModal) {
+        return true;
+    }
+    for (const QWidget* owner = modal.parentWidget(); owner; owner = owner->parentWidget()) {
+        if (owner == &window) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -332,6 +347,25 @@ bool MainWindow::Unload(bool mayAsk) {
 
 bool MainWindow::CommitData(bool mayAsk) {
     return Unload(mayAsk);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow()) {
+        return;
+    }
+    // Some X11 window managers hand the keyboard to a window under a modal one when it is
+    // clicked; Qt then drops every key. Give it back to the topmost modal window, as Windows does.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this || !Blocks(*modal, *this)) {
+        return;
+    }
+    QTimer::singleShot(0, modal, [modal] {
+        if (modal->isVisible() && QApplication::activeModalWidget() == modal) {
+            modal->raise();
+            modal->activateWindow();
+        }
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

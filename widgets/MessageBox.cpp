@@ -1,13 +1,21 @@
 #include "widgets/MessageBox.h"
 
+#include "desktop/WindowPlacing.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <vector>
 
 #if defined(Q_OS_LINUX)
 #include <QGuiApplication>
@@ -62,13 +70,75 @@ void AskForNoCloseBox(QWidget& window) {
 }
 #endif
 
+// Where a line wider than `room` pixels may break: Japanese phrase boundaries, so that no word
+// is cut in two. A phrase wider than the room alone is cut between characters.
+QStringList PhraseLines(const QString& line, const QFontMetrics& metrics, int room) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> phrases(
+        icu::BreakIterator::createLineInstance(icu::Locale("ja@lw=phrase"), status));
+    std::vector<int> breaks;
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString text(false, reinterpret_cast<const UChar*>(line.utf16()),
+                                      int32_t(line.size()));
+        phrases->setText(text);
+        for (int32_t at = phrases->next(); at != icu::BreakIterator::DONE; at = phrases->next()) {
+            breaks.push_back(at);
+        }
+    }
+    if (breaks.empty() || breaks.back() != line.size()) {
+        breaks.push_back(int(line.size()));
+    }
+    const auto fits = [&](int from, int to) {
+        return metrics.horizontalAdvance(line.mid(from, to - from).trimmed()) <= room;
+    };
+    QStringList lines;
+    int start = 0;
+    auto next = breaks.begin();
+    while (start < line.size()) {
+        int end = -1;
+        for (; next != breaks.end() && fits(start, *next); ++next) {
+            end = *next;
+        }
+        if (end < 0) {
+            // A phrase wider than the room alone: as many characters as fit, one at least.
+            end = start + 1;
+            while (end < *next && fits(start, end + 1)) {
+                ++end;
+            }
+            if (end < line.size() && QChar::isLowSurrogate(line.at(end).unicode())) {
+                ++end;
+            }
+        }
+        lines.append(line.mid(start, end - start));
+        start = end;
+        while (next != breaks.end() && *next <= start) {
+            ++next;
+        }
+    }
+    return lines;
+}
+
+// The text with its own line breaks, each line wider than `room` broken at phrases.
+QString Wrapped(const QString& text, const QFontMetrics& metrics, int room) {
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        if (metrics.horizontalAdvance(line) <= room) {
+            lines.append(line);
+        } else {
+            lines.append(PhraseLines(line, metrics, room));
+        }
+    }
+    return lines.join(u'\n');
+}
+
 // A question of this platform must be answered: it has no close box, and Esc and the window
-// manager's close do nothing. Its text keeps its own line breaks; the box grows to the longest
-// line instead of wrapping inside words, as far as the screen allows.
+// manager's close do nothing. Its text keeps its own line breaks and the box grows to the
+// longest line; only a line wider than the screen is broken, between phrases. QMessageBox's own
+// sizing, which wraps at 500 pixels between any two characters, is never used.
 class Box : public QMessageBox {
 public:
     Box(Icon icon, const QString& title, const QString& text, bool question, QWidget* parent)
-        : QMessageBox(icon, title, text, NoButton, parent), question_(question) {
+        : QMessageBox(icon, title, text, NoButton, parent), text_(text), question_(question) {
         if (question) {
             // QMessageBox adds the close box to whatever flags it is given.
             setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -77,6 +147,14 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            const bool done = QDialog::event(event);
+            Fit();
+            return done;
+        }
+        return QMessageBox::event(event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (question_ && event->matches(QKeySequence::Cancel)) {
             event->accept();
@@ -98,30 +176,58 @@ protected:
         }
 #endif
         QMessageBox::showEvent(event);
-        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        if (!label || !layout()) {
-            return;
-        }
-        const int screenWidth = screen()->availableGeometry().width();
-        label->setWordWrap(false);
-        layout()->activate();
-        int width = std::max(layout()->totalMinimumSize().width(), this->width());
-        if (width > screenWidth) {
-            label->setWordWrap(true);
-            width = screenWidth;
-        }
-        layout()->activate();
-        setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                          : layout()->totalMinimumSize().height());
-        // Centred again for the new size, as QDialog centres it (still counting as not moved).
-        if (!event->spontaneous() && !testAttribute(Qt::WA_Moved)) {
-            adjustPosition(parentWidget());
-            setAttribute(Qt::WA_Moved, false);
+        Fit();
+        // Centred by its frame, as the dialogs are; a box shown again keeps its place.
+        if (!event->spontaneous() && !centred_) {
+            centred_ = true;
+            CentreOverParentWithFrame(*this);
         }
     }
 
 private:
+    // The frame the window manager puts around the box; until it has, that of the window the
+    // box belongs to.
+    QMargins Frame() const {
+        for (const QWidget* window : std::initializer_list<const QWidget*>{this, parentWidget()}) {
+            const QWindow* handle = window ? window->window()->windowHandle() : nullptr;
+            if (handle && handle->handle() && !handle->frameMargins().isNull()) {
+                return handle->frameMargins();
+            }
+        }
+        return {};
+    }
+
+    void Fit() {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!isVisible() || !label || !layout()) {
+            return;
+        }
+        const QMargins frame = Frame();
+        const int widest = screen()->availableGeometry().width() - frame.left() - frame.right();
+        label->setWordWrap(false);
+        if (label->text() != text_) {
+            label->setText(text_);
+        }
+        layout()->activate();
+        // What the box needs beside its text: margins and icon.
+        const int beside = layout()->totalMinimumSize().width() - label->minimumSizeHint().width();
+        const QString shown = Wrapped(text_, label->fontMetrics(), widest - beside);
+        if (shown != text_) {
+            label->setText(shown);
+            layout()->activate();
+        }
+        const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+        const int title = titleFont.horizontalAdvance(windowTitle()) + 50;
+        const int width = std::min(std::max(layout()->totalMinimumSize().width(), title), widest);
+        setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                          : layout()->totalMinimumSize().height());
+        // The sizes just set ask for a layout again; it would come to the same.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+    }
+
+    QString text_;
     bool question_;
+    bool centred_ = false;
 };
 
 } // namespace

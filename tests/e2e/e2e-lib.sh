@@ -126,3 +126,15 @@ empty_book_folder() {
     option_lines >"$dir/OPTION.dat"
     echo "$dir"
 }
+
+# save_and_quit MAIN PID: saves with Ctrl+S, answers the confirmation and ends the program
+# (a child of this shell) with Ctrl+Q.
+save_and_quit() {
+    local box
+    press "$1" ctrl+s
+    box=$(wait_window "保存の確認") || fail "no save confirmation"
+    press "$box" Return
+    sleep 0.3
+    press "$1" ctrl+q
+    wait_exit "$2" || fail "did not end"
+}

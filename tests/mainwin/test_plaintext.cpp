@@ -113,6 +113,11 @@ struct ShownBox {
     QString text;
 };
 
+// A box breaks a line wider than the screen in two: compare texts without their line breaks.
+QString Unbroken(QString text) {
+    return text.remove(u'\n');
+}
+
 // Notes the next message box and answers it No (or OK).
 void answerNextBox(ShownBox& shown) {
     auto* poll = new QTimer;
@@ -330,9 +335,9 @@ void TestPlainText::registerConfirmation() {
     QVERIFY(commit->isEnabled());
     const ShownBox confirmation = boxOf([commit] { commit->click(); });
     QCOMPARE(confirmation.format, Qt::PlainText);
-    QCOMPARE(confirmation.text,
-             QStringLiteral("名前：　") + text +
-                 QStringLiteral("\nふりがな：　やまだ\n電話番号：　0312345678   を登録しました"));
+    QCOMPARE(Unbroken(confirmation.text),
+             Unbroken(QStringLiteral("名前：　") + text +
+                      QStringLiteral("\nふりがな：　やまだ\n電話番号：　0312345678   を登録しました")));
     QCOMPARE(world.book.Names(1), text);
     QVERIFY(eventLoopRuns());
     QVERIFY(!spy.Opened());
@@ -355,9 +360,10 @@ void TestPlainText::changeConfirmation() {
     QVERIFY(commit->isEnabled());
     const ShownBox question = boxOf([commit] { commit->click(); });
     QCOMPARE(question.format, Qt::PlainText);
-    QCOMPARE(question.text, QStringLiteral("名前： ") + text + QStringLiteral(" >> ") + text +
-                                QStringLiteral("\nふりがな： あ >> い\n電話番号： ") + text +
-                                QStringLiteral(" >> 0312345678\nに変更してよろしいですか"));
+    QCOMPARE(Unbroken(question.text),
+             Unbroken(QStringLiteral("名前： ") + text + QStringLiteral(" >> ") + text +
+                      QStringLiteral("\nふりがな： あ >> い\n電話番号： ") + text +
+                      QStringLiteral(" >> 0312345678\nに変更してよろしいですか")));
     QCOMPARE(world.book.Readings(1), QStringLiteral("あ")); // answered No
     QVERIFY(eventLoopRuns());
     QVERIFY(!spy.Opened());
