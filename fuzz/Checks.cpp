@@ -10,9 +10,12 @@
 #include "storage/Settings.h"
 #include "tests/support/IcuCp932.h"
 #include "vcard/BookCards.h"
+#include "vcard/CardFiles.h"
 #include "vcard/Kana.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -392,6 +395,73 @@ static QString entryProblem(const CardEntry& e) {
     return {};
 }
 
+// The whole import as the command line runs it, from a file in a temporary folder, into a new
+// book and into an existing one: the book written holds what the cards give, a failed import
+// writes nothing, and the book imported into never changes.
+static QString wholeImportProblem(QByteArrayView bytes, const CardImport& alone,
+                                  ReadingDictionary* dictionary) {
+    static const QTemporaryDir dir;
+    static const QByteArray existing = [] {
+        PhoneBook book;
+        book.SetWhole(100, 0);
+        book.InsertOrdered(u"山田 太郎"_qs, u"やまだたろう"_qs, u"03-1234-5678"_qs);
+        book.InsertOrdered(u"佐藤 花子"_qs, u"さとうはなこ"_qs, u"080-1111-2222"_qs);
+        return BookBytes(book);
+    }();
+    const QString vcf = dir.filePath(u"in.vcf"_qs);
+    const QString into = dir.filePath(u"into.dat"_qs);
+    const QString out = dir.filePath(u"out.dat"_qs);
+    QFile in(vcf);
+    QFile book(into);
+    if (!in.open(QIODevice::WriteOnly) || in.write(bytes.data(), bytes.size()) != bytes.size() ||
+        !book.open(QIODevice::WriteOnly) || book.write(existing) != existing.size()) {
+        return u"the temporary files cannot be written"_qs;
+    }
+    in.close();
+    book.close();
+    for (const bool adding : {false, true}) {
+        QFile::remove(out);
+        PhoneBook expected;
+        CardImport import = alone;
+        if (adding) {
+            ReadBook(existing, expected);
+            import = ImportCards(bytes, &expected, dictionary);
+        }
+        const bool fits =
+            import.entryCount <= int(import.entries.size()) && AddEntries(expected, import.entries);
+        const CardFileResult result = ImportFile(vcf, adding ? into : QString(), out, dictionary);
+        QFile written(into);
+        if (!written.open(QIODevice::ReadOnly) || written.readAll() != existing) {
+            return u"the book imported into changed"_qs;
+        }
+        const QString where = adding ? u"into a book"_qs : u"into a new book"_qs;
+        if (result.ok != (import.cards > 0 && fits)) {
+            return QStringLiteral("the import %1 %2: %3")
+                .arg(where, result.ok ? u"succeeded"_qs : u"failed"_qs, quoted(result.report));
+        }
+        PhoneBook loaded;
+        QFile made(out);
+        if (!result.ok) {
+            if (made.exists()) {
+                return QStringLiteral("the failed import %1 wrote a book").arg(where);
+            }
+            continue;
+        }
+        if (!made.open(QIODevice::ReadOnly) ||
+            ReadBook(made.readAll(), loaded).outcome != LoadOutcome::Loaded ||
+            loaded.Count() != expected.Count() || loaded.Capacity() != expected.Capacity()) {
+            return QStringLiteral("the book written %1 does not load as the entries make it").arg(where);
+        }
+        for (int i = 1; i <= loaded.Count(); ++i) {
+            if (loaded.Names(i) != expected.Names(i) || loaded.Readings(i) != expected.Readings(i) ||
+                loaded.Numbers(i) != expected.Numbers(i)) {
+                return QStringLiteral("entry %1 of the book written %2 is not the card's").arg(i).arg(where);
+            }
+        }
+    }
+    return {};
+}
+
 QString VCards(QByteArrayView bytes) {
     static const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
     const CardImport import = ImportCards(bytes, nullptr, dictionary.get());
@@ -407,12 +477,16 @@ QString VCards(QByteArrayView bytes) {
             return problem;
         }
     }
+    // Past the first few notes of a reason the rest are only counted.
     const size_t silent = size_t(std::count(accounted.begin() + 1, accounted.end(), false));
-    if (silent > import.entries.size()) {
+    if (import.repeats.empty() && silent > import.entries.size()) {
         return QStringLiteral("%1 cards gave neither an entry nor a note")
             .arg(silent - import.entries.size());
     }
-    if (import.entries.size() > 1000) {
+    if (const QString problem = wholeImportProblem(bytes, import, dictionary.get()); !problem.isEmpty()) {
+        return problem;
+    }
+    if (import.entryCount > 1000) {
         return {};
     }
     static PhoneBook book;

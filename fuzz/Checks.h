@@ -21,7 +21,9 @@ QString Cp932(QByteArrayView bytes);
 QString Conversion(QByteArrayView bytes);
 
 // Cards become entries within the book's field rules, each card gives an entry or a note, and
-// the entries written as cards of either version read back unchanged.
+// the entries written as cards of either version read back unchanged. The whole import, from a
+// file into a new book and into an existing one, writes those entries or nothing, and leaves
+// the existing book as it was.
 QString VCards(QByteArrayView bytes);
 
 using Check = QString (*)(QByteArrayView);

@@ -5,6 +5,7 @@
 #include "vcard/Kana.h"
 #include "vcard/PhoneNumber.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <optional>
@@ -124,21 +125,102 @@ QString KindOf(const VCard::Property& tel) {
     return {};
 }
 
-QString TooLong(const QString& field, int limit, qsizetype length) {
-    return QStringLiteral("%1が%2文字を超えています（%3文字）").arg(field).arg(limit).arg(length);
+QString OverLimit(const QString& field, int limit) {
+    return QStringLiteral("%1が%2文字を超えています").arg(field).arg(limit);
 }
+
+QString TooLong(const QString& field, int limit, qsizetype length) {
+    return OverLimit(field, limit) + QStringLiteral("（%1文字）").arg(length);
+}
+
+// The properties that an entry is made from.
+const QStringList entryProperties{u"FN"_qs,
+                                  u"N"_qs,
+                                  u"TEL"_qs,
+                                  u"X-PHONETIC-LAST-NAME"_qs,
+                                  u"X-PHONETIC-MIDDLE-NAME"_qs,
+                                  u"X-PHONETIC-FIRST-NAME"_qs,
+                                  u"SOUND"_qs,
+                                  u"SORT-STRING"_qs};
 
 struct Importer {
     ReadingDictionary* dictionary;
     CardImport result;
     QSet<QString> known;
+    // Past mostEntries entries only their hashes are kept, to count duplicates.
+    QSet<size_t> knownPast;
+    QHash<QString, int> reasons;
 
-    void Note(CardNote::Kind kind, const QString& name, const QString& text) {
-        result.notes.push_back({kind, result.cards, name, text});
+    // reason is the text in general where the text names a value.
+    void Note(CardNote::Kind kind, const QString& name, const QString& text, const QString& reason = {}) {
+        const QString general = reason.isEmpty() && kind == CardNote::Skipped ? text : reason;
+        int& n = reasons[QString::number(kind) + u'|' + general];
+        if (++n <= (kind == CardNote::Guessed ? mostEntries : listedNotes)) {
+            result.notes.push_back({kind, result.cards, name, text});
+            return;
+        }
+        for (CardRepeats& r : result.repeats) {
+            if (r.kind == kind && r.reason == general) {
+                ++r.more;
+                return;
+            }
+        }
+        result.repeats.push_back({kind, general, 1});
+    }
+
+    // False for an entry already in the book or taken from an earlier card.
+    bool Add(const QString& name, const QString& reading, const QString& number) {
+        QString k = Key(name, reading, number);
+        if (known.contains(k)) {
+            return false;
+        }
+        if (result.entries.size() < size_t(mostEntries)) {
+            known.insert(std::move(k));
+            result.entries.push_back({name, reading, number});
+        } else if (!Insert(knownPast, qHash(k))) {
+            return false;
+        }
+        ++result.entryCount;
+        return true;
+    }
+
+    static bool Insert(QSet<size_t>& set, size_t value) {
+        const qsizetype before = set.size();
+        set.insert(value);
+        return set.size() > before;
+    }
+
+    void Overrun(const VCard::Card& card, const QString& name) {
+        switch (card.overrun) {
+        case VCard::Card::Overrun::None:
+            return;
+        case VCard::Card::Overrun::Lines:
+            Note(CardNote::Skipped, name,
+                 QStringLiteral("カードの行が%1行を超えています").arg(VCard::mostCardLines));
+            return;
+        case VCard::Card::Overrun::Params:
+            Note(CardNote::Skipped, name,
+                 QStringLiteral("「%1」のパラメーターが%2個を超えています")
+                     .arg(card.overrunBy)
+                     .arg(VCard::mostParams),
+                 QStringLiteral("パラメーターが%1個を超える行があります").arg(VCard::mostParams));
+            return;
+        case VCard::Card::Overrun::Length:
+            Note(CardNote::Skipped, name,
+                 QStringLiteral("「%1」が%2バイトを超えています")
+                     .arg(card.overrunBy)
+                     .arg(VCard::longestProperty),
+                 QStringLiteral("%1バイトを超える行があります").arg(VCard::longestProperty));
+            return;
+        }
     }
 
     void Take(const VCard::Card& card) {
         const QString name = CardName(card);
+        if (card.overrun != VCard::Card::Overrun::None) {
+            Overrun(card, name);
+            return;
+        }
         if (name.isEmpty()) {
             Note(CardNote::Skipped, name, QStringLiteral("名前がありません"));
             return;
@@ -148,13 +230,17 @@ struct Importer {
             return;
         }
         if (name.size() > longestName) {
-            Note(CardNote::Skipped, name, TooLong(QStringLiteral("名前"), longestName, name.size()));
+            Note(CardNote::Skipped, name, TooLong(QStringLiteral("名前"), longestName, name.size()),
+                 OverLimit(QStringLiteral("名前"), longestName));
             return;
         }
-        std::vector<const VCard::Property*> tels;
+        std::vector<std::pair<const VCard::Property*, QString>> tels;
         for (const VCard::Property& p : card.properties) {
-            if (p.name == u"TEL" && !VCard::Text(p.value).trimmed().isEmpty()) {
-                tels.push_back(&p);
+            if (p.name == u"TEL") {
+                QString written = VCard::Text(p.value).trimmed();
+                if (!written.isEmpty()) {
+                    tels.emplace_back(&p, std::move(written));
+                }
             }
         }
         if (tels.empty()) {
@@ -175,38 +261,37 @@ struct Importer {
             guessed = true;
         }
         if (reading.size() > longestReading) {
-            Note(CardNote::Skipped, name,
-                 TooLong(QStringLiteral("ふりがな"), longestReading, reading.size()));
+            Note(CardNote::Skipped, name, TooLong(QStringLiteral("ふりがな"), longestReading, reading.size()),
+                 OverLimit(QStringLiteral("ふりがな"), longestReading));
             return;
         }
         bool taken = false;
-        for (const VCard::Property* tel : tels) {
-            const QString written = VCard::Text(tel->value).trimmed();
+        for (const auto& [tel, written] : tels) {
             const std::optional<QString> number = BookNumber(written);
             if (!number) {
                 Note(CardNote::Skipped, name,
-                     QStringLiteral("電話番号「%1」に使えない文字があります").arg(written));
+                     QStringLiteral("電話番号「%1」に使えない文字があります").arg(written),
+                     QStringLiteral("電話番号に使えない文字があります"));
                 continue;
             }
             if (number->size() > longestNumber) {
                 Note(CardNote::Skipped, name,
-                     TooLong(QStringLiteral("電話番号「%1」").arg(*number), longestNumber, number->size()));
+                     TooLong(QStringLiteral("電話番号「%1」").arg(*number), longestNumber, number->size()),
+                     OverLimit(QStringLiteral("電話番号"), longestNumber));
                 continue;
             }
             const QString kind = tels.size() > 1 ? KindOf(*tel) : QString();
             const QString entryName = kind.isEmpty() ? name : name + u'（' + kind + u'）';
             if (entryName.size() > longestName) {
-                Note(CardNote::Skipped, name,
-                     TooLong(QStringLiteral("「%1」を付けた名前").arg(kind), longestName, entryName.size()));
+                const QString field = QStringLiteral("「%1」を付けた名前").arg(kind);
+                Note(CardNote::Skipped, name, TooLong(field, longestName, entryName.size()),
+                     OverLimit(field, longestName));
                 continue;
             }
-            const QString k = Key(entryName, reading, *number);
-            if (known.contains(k)) {
+            if (!Add(entryName, reading, *number)) {
                 Note(CardNote::Duplicate, entryName, *number);
                 continue;
             }
-            known.insert(k);
-            result.entries.push_back({entryName, reading, *number});
             taken = true;
         }
         if (guessed && taken) {
@@ -219,23 +304,24 @@ struct Importer {
 
 CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
                        const Progress& progress) {
-    Importer importer{dictionary, {}, {}};
+    Importer importer{dictionary, {}, {}, {}, {}};
     if (existing) {
         for (int i = 1; i <= existing->Count(); ++i) {
             importer.known.insert(Key(existing->Names(i), existing->Readings(i), existing->Numbers(i)));
         }
     }
-    const std::vector<VCard::Card> cards = VCard::Read(vcf);
-    const int total = int(cards.size());
-    for (const VCard::Card& card : cards) {
+    VCard::Reader reader(vcf, entryProperties);
+    VCard::Card card;
+    constexpr int whole = 1000;
+    while (reader.Next(card)) {
         ++importer.result.cards;
         importer.Take(card);
         if (progress && importer.result.cards % progressStep == 0) {
-            progress(importer.result.cards, total);
+            progress(int(reader.Position() * whole / std::max<qsizetype>(vcf.size(), 1)), whole);
         }
     }
     if (progress) {
-        progress(total, total);
+        progress(whole, whole);
     }
     return std::move(importer.result);
 }
@@ -326,6 +412,13 @@ QString ImportNotes(const CardImport& import) {
             if (note.kind == section.kind) {
                 lines += QStringLiteral("  %1枚目「%2」: %3\n").arg(note.card).arg(note.name, note.text);
                 ++n;
+            }
+        }
+        for (const CardRepeats& r : import.repeats) {
+            if (r.kind == section.kind) {
+                lines += r.reason.isEmpty() ? QStringLiteral("  …ほか%1件\n").arg(r.more)
+                                            : QStringLiteral("  …ほか%1件: %2\n").arg(r.more).arg(r.reason);
+                n += r.more;
             }
         }
         if (n > 0) {

@@ -28,18 +28,32 @@ struct CardNote {
     QString text; // why it was left out, the number already in the book, or the guessed reading
 };
 
-struct CardImport {
-    int cards = 0;
-    std::vector<CardEntry> entries; // in the order of the cards
-    std::vector<CardNote> notes;
+// The notes of one reason past the first few, only counted.
+struct CardRepeats {
+    CardNote::Kind kind;
+    QString reason; // the reason in general ("電話番号がありません"); empty for duplicates and guesses
+    int more;
 };
 
-// Called now and then with the cards or entries done so far and their total.
+// The notes listed for each reason; the rest are counted. Guesses are listed for every entry.
+inline constexpr int listedNotes = 10;
+
+struct CardImport {
+    int cards = 0;
+    int entryCount = 0;             // every entry the cards give, those past mostEntries only counted
+    std::vector<CardEntry> entries; // the first mostEntries of them, in the order of the cards
+    std::vector<CardNote> notes;
+    std::vector<CardRepeats> repeats;
+};
+
+// Called now and then with the work done so far and the whole: entries for an export,
+// thousandths of the file for an import.
 using Progress = std::function<void(int done, int total)>;
 
-// The cards of a .vcf as entries that the book's fields accept. Entries equal to one of
-// existing's, or to one taken from an earlier card, are noted as duplicates and left out. Cards
-// without a usable reading get one from the dictionary where there is one.
+// The cards of a .vcf, read one at a time, as entries that the book's fields accept. Entries
+// equal to one of existing's, or to one taken from an earlier card, are noted as duplicates and
+// left out. Cards without a usable reading get one from the dictionary where there is one. A
+// card past one of the reader's limits is left out whole.
 CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
                        const Progress& progress = {});
 
@@ -52,7 +66,7 @@ bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries);
 QByteArray ExportCards(const PhoneBook& book, VCard::Version version, ReadingDictionary* dictionary,
                        const Progress& progress = {});
 
-// What the import did, for the user: counts, then every note.
+// What the import did, for the user: counts, then the notes, repeats summed up.
 QString ImportReport(const CardImport& import, int bookCount);
 // The notes alone, for an import that wrote nothing.
 QString ImportNotes(const CardImport& import);

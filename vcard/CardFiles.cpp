@@ -74,8 +74,8 @@ CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const
                 QStringLiteral("vCardファイル（%1）にカードがありませんでした。").arg(ShownPath(vcfPath))};
     }
     const int before = std::max<int>(book.Count(), 0);
-    if (!AddEntries(book, import.entries)) {
-        return {false, TooManyMessage(before + int(import.entries.size())) + u'\n' + ImportNotes(import)};
+    if (import.entryCount > int(import.entries.size()) || !AddEntries(book, import.entries)) {
+        return {false, TooManyMessage(before + import.entryCount) + u'\n' + ImportNotes(import)};
     }
     if (!ReplaceFile(bookPath, BookBytes(book))) {
         return {false, NotWritten(bookPath) + u'\n' + ImportNotes(import)};

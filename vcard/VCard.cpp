@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 
 namespace VCard {
@@ -13,37 +14,6 @@ namespace {
 bool IsFoldSpace(char c) {
     return c == ' ' || c == '\t';
 }
-
-// Physical lines, one at a time; CR LF, a lone LF and a lone CR each end one.
-class PhysicalLines {
-public:
-    explicit PhysicalLines(QByteArrayView bytes) : bytes_(bytes) {}
-
-    bool AtEnd() const { return at_ >= bytes_.size(); }
-    // The next line, left in place.
-    QByteArrayView Peek() const { return bytes_.sliced(at_, LineEnd() - at_); }
-    QByteArrayView Next() {
-        const qsizetype end = LineEnd();
-        const QByteArrayView line = bytes_.sliced(at_, end - at_);
-        at_ = end;
-        if (at_ < bytes_.size()) {
-            at_ += bytes_[at_] == '\r' && at_ + 1 < bytes_.size() && bytes_[at_ + 1] == '\n' ? 2 : 1;
-        }
-        return line;
-    }
-
-private:
-    qsizetype LineEnd() const {
-        qsizetype i = at_;
-        while (i < bytes_.size() && bytes_[i] != '\r' && bytes_[i] != '\n') {
-            ++i;
-        }
-        return i;
-    }
-
-    QByteArrayView bytes_;
-    qsizetype at_ = 0;
-};
 
 // Where the parameters end: the first colon outside double quotes; -1 when there is none.
 qsizetype HeadEnd(QByteArrayView line) {
@@ -58,62 +28,90 @@ qsizetype HeadEnd(QByteArrayView line) {
     return -1;
 }
 
-// The head split at semicolons outside double quotes.
-std::vector<QByteArrayView> HeadParts(QByteArrayView head) {
-    std::vector<QByteArrayView> parts;
-    bool quoted = false;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < head.size(); ++i) {
-        if (head[i] == '"') {
-            quoted = !quoted;
-        } else if (head[i] == ';' && !quoted) {
-            parts.push_back(head.sliced(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.push_back(head.sliced(start));
-    return parts;
-}
-
 QString Upper(QByteArrayView bytes) {
     return QString::fromLatin1(bytes.trimmed()).toUpper();
 }
 
-void ParseHead(QByteArrayView head, Property& p) {
-    const std::vector<QByteArrayView> parts = HeadParts(head);
-    QString name = Upper(parts.front());
-    // "item1.TEL" groups properties; the group plays no part here.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    p.name = dot < 0 ? name : name.mid(dot + 1);
-    for (size_t i = 1; i < parts.size(); ++i) {
-        const QByteArrayView part = parts[i];
-        const qsizetype eq = part.indexOf('=');
-        Param param;
-        if (eq < 0) {
-            param.value = QString::fromUtf8(part.trimmed());
-            const QString bare = param.value.toUpper();
-            const bool encoding =
-                bare == u"QUOTED-PRINTABLE" || bare == u"BASE64" || bare == u"8BIT" || bare == u"7BIT";
-            param.name = encoding ? QStringLiteral("ENCODING") : QStringLiteral("TYPE");
-        } else {
-            param.name = Upper(part.first(eq));
-            QByteArrayView v = part.sliced(eq + 1).trimmed();
-            param.value = QString::fromUtf8(v);
-            param.value.remove(u'"');
-        }
-        p.params.push_back(std::move(param));
+// A property's name and parameters, parsed once.
+struct Head {
+    QString name;
+    std::vector<Param> params;
+    QString encoding; // upper case
+    QString charset;  // upper case
+    Card::Overrun overrun = Card::Overrun::None;
+
+    bool QuotedPrintable() const { return encoding == u"QUOTED-PRINTABLE" || encoding == u"QP"; }
+    // Photos and keys, inline or as addresses, are never text that an entry takes.
+    bool Binary() const {
+        return encoding == u"B" || encoding == u"BASE64" || name == u"PHOTO" || name == u"LOGO" ||
+               name == u"KEY";
     }
+};
+
+Param ParseParam(QByteArrayView part) {
+    Param param;
+    const qsizetype eq = part.indexOf('=');
+    if (eq < 0) {
+        param.value = QString::fromUtf8(part.trimmed());
+        const QString bare = param.value.toUpper();
+        const bool encoding =
+            bare == u"QUOTED-PRINTABLE" || bare == u"BASE64" || bare == u"8BIT" || bare == u"7BIT";
+        param.name = encoding ? QStringLiteral("ENCODING") : QStringLiteral("TYPE");
+    } else {
+        param.name = Upper(part.first(eq));
+        param.value = QString::fromUtf8(part.sliced(eq + 1).trimmed());
+        param.value.remove(u'"');
+    }
+    return param;
 }
 
-bool IsQuotedPrintable(QByteArrayView line) {
-    const qsizetype end = HeadEnd(line);
-    if (end < 0) {
-        return false;
+// The head split at semicolons outside double quotes: the name, then the parameters.
+Head ParseHead(QByteArrayView head) {
+    Head h;
+    if (head.size() > longestProperty) {
+        // Only the name is read, to say which property it was.
+        const qsizetype semicolon = head.indexOf(';');
+        head = head.first(std::min(semicolon < 0 ? head.size() : semicolon, longestProperty));
+        h.overrun = Card::Overrun::Length;
     }
-    Property p;
-    ParseHead(line.first(end), p);
-    const QString encoding = p.ParamValue(u"ENCODING").toUpper();
-    return encoding == u"QUOTED-PRINTABLE" || encoding == u"QP";
+    bool quoted = false;
+    qsizetype start = 0;
+    bool first = true;
+    for (qsizetype i = 0; i <= head.size(); ++i) {
+        if (i < head.size()) {
+            if (head[i] == '"') {
+                quoted = !quoted;
+            }
+            if (head[i] != ';' || quoted) {
+                continue;
+            }
+        }
+        const QByteArrayView part = head.sliced(start, i - start);
+        start = i + 1;
+        if (first) {
+            const QString name = Upper(part);
+            // "item1.TEL" groups properties; the group plays no part here.
+            h.name = name.mid(name.lastIndexOf(u'.') + 1);
+            first = false;
+            if (h.overrun != Card::Overrun::None) {
+                break;
+            }
+            continue;
+        }
+        if (h.params.size() == size_t(mostParams)) {
+            h.overrun = Card::Overrun::Params;
+            break;
+        }
+        h.params.push_back(ParseParam(part));
+    }
+    for (const Param& p : h.params) {
+        if (p.name == u"ENCODING" && h.encoding.isEmpty()) {
+            h.encoding = p.value.toUpper();
+        } else if (p.name == u"CHARSET" && h.charset.isEmpty()) {
+            h.charset = p.value.toUpper();
+        }
+    }
+    return h;
 }
 
 int HexValue(char c) {
@@ -129,18 +127,22 @@ int HexValue(char c) {
     return -1;
 }
 
+// Each byte of quoted-printable text, decoded; a stray "=" stands for itself.
+template <class Out> void ForEachQuotedPrintable(QByteArrayView in, Out out) {
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '=' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 && HexValue(in[i + 2]) >= 0) {
+            out(char(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2])));
+            i += 2;
+        } else {
+            out(in[i]);
+        }
+    }
+}
+
 QByteArray FromQuotedPrintable(QByteArrayView in) {
     QByteArray out;
     out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '=' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 && HexValue(in[i + 2]) >= 0) {
-            out += char(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2]));
-            i += 2;
-        } else {
-            // A stray "=" stands for itself.
-            out += in[i];
-        }
-    }
+    ForEachQuotedPrintable(in, [&out](char c) { out += c; });
     return out;
 }
 
@@ -170,26 +172,302 @@ QString DecodeText(QByteArrayView bytes, const QString& charset) {
     return Cp932::Decode(bytes);
 }
 
-// A logical line as one property; false for a line without a colon or a binary value.
-bool ParseLine(QByteArrayView line, Property& p) {
-    const qsizetype end = HeadEnd(line);
-    if (end <= 0) {
-        return false;
+// Whether bytes fed one at a time, value by value, are all valid UTF-8.
+class Utf8Check {
+public:
+    bool Valid() const { return valid_; }
+    void Add(char c) {
+        const auto b = uint8_t(c);
+        if (need_ > 0) {
+            if (b < low_ || b > high_) {
+                valid_ = false;
+            }
+            low_ = 0x80;
+            high_ = 0xBF;
+            --need_;
+            return;
+        }
+        if (b < 0x80) {
+            return;
+        }
+        // The first continuation byte's range rules out overlong forms, surrogates and values
+        // past U+10FFFF.
+        low_ = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        high_ = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        need_ = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : 0;
+        valid_ = valid_ && need_ > 0;
     }
-    ParseHead(line.first(end), p);
-    const QByteArrayView raw = line.sliced(end + 1);
-    const QString encoding = p.ParamValue(u"ENCODING").toUpper();
-    if (encoding == u"B" || encoding == u"BASE64") {
-        return false;
+    // A value ends: a sequence cut there is not valid.
+    void End() {
+        valid_ = valid_ && need_ == 0;
+        need_ = 0;
     }
-    const QString charset = p.ParamValue(u"CHARSET").toUpper();
-    if (encoding == u"QUOTED-PRINTABLE" || encoding == u"QP") {
-        p.value = DecodeText(FromQuotedPrintable(raw), charset);
-    } else {
-        p.value = DecodeText(raw, charset);
-    }
-    return true;
+
+private:
+    bool valid_ = true;
+    int need_ = 0;
+    uint8_t low_ = 0x80;
+    uint8_t high_ = 0xBF;
+};
+
+bool IsVCard(QByteArrayView value) {
+    return value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0;
 }
+
+bool HasEightBit(QByteArrayView bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) >= 0x80; });
+}
+
+} // namespace
+
+struct Reader::State {
+    enum class Sink { Ignore, Keep, Check };
+
+    // A kept property, its value's bytes not yet decoded.
+    struct Kept {
+        QString name;
+        std::vector<Param> params;
+        QString charset;
+        QByteArray bytes;
+    };
+
+    QByteArrayView bytes;
+    qsizetype at = 0;
+    QStringList keep;
+
+    // The card being read.
+    int depth = 0;
+    bool version21 = false;
+    int lines = 0;
+    Utf8Check utf8;
+    std::vector<Kept> kept;
+    Card::Overrun overrun = Card::Overrun::None;
+    QString overrunBy;
+
+    // The logical line being read.
+    Sink sink = Sink::Ignore;
+    bool quotedPrintable = false;
+    QByteArray value;
+    bool tooLong = false;
+
+    bool AtEnd() const { return at >= bytes.size(); }
+    bool FoldFollows() const { return at < bytes.size() && IsFoldSpace(bytes[at]); }
+
+    // The next physical line; CR LF, a lone LF and a lone CR each end one.
+    QByteArrayView NextLine() {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') {
+            ++end;
+        }
+        const QByteArrayView line = bytes.sliced(at, end - at);
+        at = end;
+        if (at < bytes.size()) {
+            at += bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+        }
+        return line;
+    }
+
+    Sink SinkFor(const Head& h) const {
+        if (h.overrun != Card::Overrun::None) {
+            return Sink::Ignore;
+        }
+        if (h.name == u"BEGIN" || h.name == u"END") {
+            return Sink::Keep;
+        }
+        if (depth != 1 || overrun != Card::Overrun::None || h.Binary()) {
+            return Sink::Ignore;
+        }
+        if (h.name == u"VERSION" || keep.contains(h.name)) {
+            return Sink::Keep;
+        }
+        return h.charset.isEmpty() ? Sink::Check : Sink::Ignore;
+    }
+
+    void Feed(QByteArrayView piece) {
+        if (sink == Sink::Keep) {
+            if (value.size() + piece.size() > longestProperty) {
+                tooLong = true;
+            } else {
+                value += piece;
+            }
+        } else if (sink == Sink::Check && utf8.Valid()) {
+            if (quotedPrintable) {
+                ForEachQuotedPrintable(piece, [this](char c) { utf8.Add(c); });
+            } else {
+                for (const char c : piece) {
+                    utf8.Add(c);
+                }
+            }
+        }
+    }
+
+    // One logical line, unfolded, its value handed piece by piece to the sink its head chooses.
+    // False for a line without a head.
+    bool ReadLogical(Head& head) {
+        value.clear();
+        tooLong = false;
+        sink = Sink::Ignore;
+        bool known = false;
+        bool lost = false;   // a head too long to be one
+        QByteArray headText; // while the colon has not come
+        const auto take = [&](QByteArrayView piece) {
+            if (known) {
+                Feed(piece);
+                return;
+            }
+            if (lost || headText.size() + piece.size() > longestProperty) {
+                lost = true;
+                return;
+            }
+            headText += piece;
+            const qsizetype end = HeadEnd(headText);
+            if (end >= 0) {
+                head = ParseHead(QByteArrayView(headText).first(end));
+                known = true;
+                sink = SinkFor(head);
+                quotedPrintable = head.QuotedPrintable();
+                Feed(QByteArrayView(headText).sliced(end + 1));
+            }
+        };
+        // The last piece, held back until it is known whether a soft line break ends it.
+        QByteArrayView pending = NextLine();
+        if (const qsizetype end = HeadEnd(pending); end >= 0) {
+            head = ParseHead(pending.first(end));
+            known = true;
+            sink = SinkFor(head);
+            quotedPrintable = head.QuotedPrintable();
+            pending = pending.sliced(end + 1);
+        }
+        char last = pending.isEmpty() ? 0 : pending.back();
+        // Decided once, when the line first ends in "=", so that a long value costs no more than
+        // its length.
+        std::optional<bool> softBreaks;
+        while (!AtEnd()) {
+            if (!softBreaks && last == '=') {
+                softBreaks = known && quotedPrintable;
+            }
+            QByteArrayView piece;
+            if (softBreaks.value_or(false) && last == '=') {
+                take(pending.chopped(1));
+                piece = NextLine();
+            } else if (FoldFollows()) {
+                // 2.1 folds before a blank that belongs to the value; later versions insert one.
+                take(pending);
+                piece = NextLine();
+                piece = version21 ? piece : piece.sliced(1);
+            } else {
+                break;
+            }
+            if (!piece.isEmpty()) {
+                last = piece.back();
+            }
+            pending = piece;
+        }
+        take(pending);
+        return known;
+    }
+
+    void Overrun(Card::Overrun why, const QString& by) {
+        if (overrun == Card::Overrun::None) {
+            overrun = why;
+            overrunBy = by;
+        }
+    }
+
+    // A property of the open card.
+    void Take(Head& head) {
+        ++lines;
+        if (lines > mostCardLines) {
+            Overrun(Card::Overrun::Lines, QString());
+        } else if (head.overrun != Card::Overrun::None) {
+            Overrun(head.overrun, head.name);
+        } else if (tooLong) {
+            Overrun(Card::Overrun::Length, head.name);
+        }
+        if (sink == Sink::Check) {
+            utf8.End();
+        }
+        if (depth != 1 || overrun != Card::Overrun::None || sink != Sink::Keep) {
+            return;
+        }
+        QByteArray bytes = quotedPrintable ? FromQuotedPrintable(value) : std::move(value);
+        if (head.name == u"VERSION") {
+            version21 = bytes.trimmed() == "2.1";
+        }
+        if (!keep.contains(head.name)) {
+            return;
+        }
+        if (head.charset.isEmpty() && utf8.Valid()) {
+            for (const char c : bytes) {
+                utf8.Add(c);
+            }
+            utf8.End();
+        }
+        kept.push_back({head.name, std::move(head.params), head.charset, std::move(bytes)});
+    }
+
+    QString Decode(const Kept& k) const {
+        if (!k.charset.isEmpty() || !version21 || !HasEightBit(k.bytes)) {
+            return DecodeText(k.bytes, k.charset);
+        }
+        return utf8.Valid() ? QString::fromUtf8(k.bytes) : Cp932::Decode(k.bytes);
+    }
+
+    void Finish(Card& card) {
+        card.properties.clear();
+        card.properties.reserve(kept.size());
+        for (Kept& k : kept) {
+            card.properties.push_back({k.name, std::move(k.params), Decode(k)});
+        }
+        card.overrun = overrun;
+        card.overrunBy = overrunBy;
+        kept.clear();
+        version21 = false;
+        lines = 0;
+        utf8 = Utf8Check();
+        overrun = Card::Overrun::None;
+        overrunBy.clear();
+    }
+};
+
+Reader::Reader(QByteArrayView bytes, QStringList keep) : s_(std::make_unique<State>()) {
+    s_->bytes = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    s_->keep = std::move(keep);
+}
+
+Reader::~Reader() = default;
+
+qsizetype Reader::Position() const {
+    return s_->at;
+}
+
+bool Reader::Next(Card& card) {
+    State& s = *s_;
+    while (!s.AtEnd()) {
+        Head head;
+        if (!s.ReadLogical(head)) {
+            continue;
+        }
+        if (head.name == u"BEGIN" && IsVCard(s.value)) {
+            ++s.depth;
+        } else if (head.name == u"END" && IsVCard(s.value)) {
+            if (s.depth > 0 && --s.depth == 0) {
+                s.Finish(card);
+                return true;
+            }
+        } else if (s.depth > 0) {
+            s.Take(head);
+        }
+    }
+    if (s.depth > 0) {
+        s.depth = 0;
+        s.Finish(card);
+        return true;
+    }
+    return false;
+}
+
+namespace {
 
 QString Unescape(QStringView value, QStringList* parts) {
     QString current;
@@ -239,61 +517,6 @@ const Property* Card::Find(QStringView name) const {
         }
     }
     return nullptr;
-}
-
-std::vector<Card> Read(QByteArrayView bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes = bytes.sliced(3);
-    }
-    PhysicalLines lines(bytes);
-    std::vector<Card> cards;
-    int depth = 0;
-    bool version21 = false;
-    QByteArray logical;
-    while (!lines.AtEnd()) {
-        logical = lines.Next().toByteArray();
-        // Decided once, when a line first ends in "=", so that a long value costs no more than its
-        // length.
-        std::optional<bool> quotedPrintable;
-        while (!lines.AtEnd()) {
-            const QByteArrayView next = lines.Peek();
-            if (!quotedPrintable && logical.endsWith('=')) {
-                quotedPrintable = IsQuotedPrintable(logical);
-            }
-            if (quotedPrintable.value_or(false) && logical.endsWith('=')) {
-                // A soft line break of quoted-printable text.
-                logical.chop(1);
-                logical += lines.Next();
-            } else if (!next.isEmpty() && IsFoldSpace(next[0])) {
-                // 2.1 folds before a blank that belongs to the value; later versions insert one.
-                logical += version21 ? next : next.sliced(1);
-                lines.Next();
-            } else {
-                break;
-            }
-        }
-        Property p;
-        if (!ParseLine(logical, p)) {
-            continue;
-        }
-        const QString value = p.value.trimmed().toUpper();
-        if (p.name == u"BEGIN" && value == u"VCARD") {
-            if (depth++ == 0) {
-                cards.emplace_back();
-                version21 = false;
-            }
-        } else if (p.name == u"END" && value == u"VCARD") {
-            if (depth > 0) {
-                --depth;
-            }
-        } else if (depth == 1) {
-            if (p.name == u"VERSION") {
-                version21 = value == u"2.1";
-            }
-            cards.back().properties.push_back(std::move(p));
-        }
-    }
-    return cards;
 }
 
 QStringList Components(QStringView value) {

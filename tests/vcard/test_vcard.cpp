@@ -67,6 +67,12 @@ QByteArray manyCards(int n) {
     return vcf;
 }
 
+// A 3.0 card with a name, a reading and a number, and lines before its end.
+QByteArray card30(const QByteArray& name, const QByteArray& number, const QByteArray& lines = {}) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nSORT-STRING:\xE3\x81\x82\r\n" + lines +
+           "TEL:" + number + "\r\nEND:VCARD\r\n";
+}
+
 } // namespace
 
 class TestVCard : public QObject {
@@ -81,6 +87,12 @@ private slots:
     void readings();
     void readerShapes_data();
     void readerShapes();
+    void charsetPerCard_data();
+    void charsetPerCard();
+    void cardLimits_data();
+    void cardLimits();
+    void repeatsSummedUp();
+    void writerFoldWidth();
     void roundTrip_data();
     void roundTrip();
     void exportSplitsReadings_data();
@@ -261,6 +273,152 @@ void TestVCard::readerShapes_data() {
                       "\xE3\x81\x82\r\nTEL:7\r\nEND:VCARD\r\n")
         << QStringList{};
     QTest::newRow("text outside cards") << QByteArray("FN:X\r\nTEL:1\r\n") << QStringList{};
+    QTest::newRow("lower-case hex in quoted-printable")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=e5=b1=b1=e7="
+                      "94=b0\r\n"
+                      "SORT-STRING:\xE3\x81\x82\r\nTEL:8\r\nEND:VCARD\r\n")
+        << QStringList{u"山田|あ|8"_qs};
+    QTest::newRow("2.1 folded before a space, which stays")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Taro\r\n "
+                      "Yamada\r\nSORT-STRING:\xE3\x81\x82\r\nTEL:9\r\nEND:VCARD\r\n")
+        << QStringList{u"Taro Yamada|あ|9"_qs};
+    QTest::newRow("3.0 folded: the inserted blank goes")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Taro\r\n "
+                      "Yamada\r\nSORT-STRING:\xE3\x81\x82\r\nTEL:9\r\nEND:VCARD\r\n")
+        << QStringList{u"TaroYamada|あ|9"_qs};
+}
+
+// A 2.1 card without CHARSET is Shift_JIS unless every 8-bit value of it is valid UTF-8. The
+// half-width ﾅｶ;ﾐｷ happens to be valid UTF-8 (C5 B6 3B D0 B7) and must still read as the card's
+// Shift_JIS. No dictionary: a reading lost to a wrong decoding cannot be guessed back.
+void TestVCard::charsetPerCard_data() {
+    QTest::addColumn<QByteArray>("vcf");
+    QTest::addColumn<QStringList>("entries");
+    const QByteArray sound = "SOUND;X-IRMC-N:" + Cp932::Encode(u"ﾅｶ;ﾐｷ;;;") + "\r\n";
+    QTest::newRow("beside a Shift_JIS name")
+        << ("BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + Cp932::Encode(u"中;美紀;;;") + "\r\n" + sound +
+            "TEL:1\r\nEND:VCARD\r\n")
+        << QStringList{u"中 美紀|なかみき|1"_qs};
+    QTest::newRow("beside a Shift_JIS value the entry does not use, quoted-printable")
+        << ("BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + Cp932::Encode(u"ﾅｶ;ﾐｷ;;;") + "\r\n" + sound +
+            "ADR;HOME;ENCODING=QUOTED-PRINTABLE:;;=93=8C=8B=9E;;;;\r\nTEL:2\r\nEND:VCARD\r\n")
+        << QStringList{u"ﾅｶ ﾐｷ|なかみき|2"_qs};
+    QTest::newRow("every 8-bit value valid UTF-8")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:\xE4\xB8\xAD;\xE7\xBE\x8E\xE7\xB4\x80;;;\r\n"
+                      "SOUND;X-IRMC-N:\xEF\xBE\x85\xEF\xBD\xB6;\xEF\xBE\x90\xEF\xBD\xB7;;;\r\nTEL:3\r\n"
+                      "END:VCARD\r\n")
+        << QStringList{u"中 美紀|なかみき|3"_qs};
+    QTest::newRow("decided afresh for the next card")
+        << ("BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + Cp932::Encode(u"中;美紀;;;") + "\r\n" + sound +
+            "TEL:4\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN:\xE4\xB8\xAD;;;;\r\n"
+            "SOUND;X-IRMC-N:\xEF\xBE\x85\xEF\xBD\xB6;;;;\r\nTEL:5\r\nEND:VCARD\r\n")
+        << QStringList{u"中 美紀|なかみき|4"_qs, u"中|なか|5"_qs};
+}
+
+void TestVCard::charsetPerCard() {
+    QFETCH(QByteArray, vcf);
+    QFETCH(QStringList, entries);
+    const CardImport import = ImportCards(vcf, nullptr, nullptr);
+    QCOMPARE(notesOf(import), QStringList{});
+    QCOMPARE(entriesOf(import.entries), entries);
+}
+
+// A card past a limit is left out whole and said so; the next card is read as usual. Photos
+// and values the entries do not use cost no limit.
+void TestVCard::cardLimits_data() {
+    QTest::addColumn<QByteArray>("vcf");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("notes");
+    const QByteArray next = card30("Next", "9");
+    const QString nextEntry = u"Next|あ|9"_qs;
+    // VERSION, FN, SORT-STRING and TEL are four of the card's lines.
+    QTest::newRow("1000 lines") << card30("A", "1", QByteArray("X-A:1\r\n").repeated(996)) + next
+                                << QStringList{u"A|あ|1"_qs, nextEntry} << QStringList{};
+    QTest::newRow("1001 lines") << card30("A", "1", QByteArray("X-A:1\r\n").repeated(997)) + next
+                                << QStringList{nextEntry}
+                                << QStringList{u"skipped 1 A: カードの行が1000行を超えています"_qs};
+    const auto withParams = [](int n) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:B\r\nSORT-STRING:\xE3\x81\x82\r\nTEL" +
+               QByteArray(";X=1").repeated(n) + ":1\r\nEND:VCARD\r\n";
+    };
+    QTest::newRow("50 parameters") << withParams(50) + next << QStringList{u"B|あ|1"_qs, nextEntry}
+                                   << QStringList{};
+    QTest::newRow("51 parameters") << withParams(51) + next << QStringList{nextEntry}
+                                   << QStringList{
+                                          u"skipped 1 B: 「TEL」のパラメーターが50個を超えています"_qs};
+    QTest::newRow("a name of 4096 bytes, folded")
+        << card30(QByteArray(4000, 'c') + "\r\n " + QByteArray(96, 'c'), "1") + next << QStringList{nextEntry}
+        << QStringList{u"skipped 1 "_qs + QString(4096, u'c') +
+                       u": 名前が64文字を超えています（4096文字）"_qs};
+    QTest::newRow("a name of 4097 bytes, folded")
+        << card30(QByteArray(4000, 'c') + "\r\n " + QByteArray(97, 'c'), "1") + next << QStringList{nextEntry}
+        << QStringList{u"skipped 1 : 「FN」が4096バイトを超えています"_qs};
+    QTest::newRow("a head of 4097 bytes")
+        << card30("D", "1", "X-A;X=" + QByteArray(4093, 'd') + ":1\r\n") + next << QStringList{nextEntry}
+        << QStringList{u"skipped 1 D: 「X-A」が4096バイトを超えています"_qs};
+    QByteArray photo = "PHOTO;ENCODING=BASE64;TYPE=JPEG:";
+    for (int i = 0; i < 20000; ++i) {
+        photo += "\r\n " + QByteArray(72, 'A');
+    }
+    QTest::newRow("a photo of 1.4 MB and a note of 100 KB")
+        << card30("E", "1", photo + "\r\n\r\nNOTE:" + QByteArray(100000, 'n') + "\r\n") + next
+        << QStringList{u"E|あ|1"_qs, nextEntry} << QStringList{};
+}
+
+void TestVCard::cardLimits() {
+    QFETCH(QByteArray, vcf);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, notes);
+    const CardImport import = ImportCards(vcf, nullptr, nullptr);
+    QCOMPARE(entriesOf(import.entries), entries);
+    QCOMPARE(notesOf(import), notes);
+}
+
+// Thousands of cards refused for one reason list the first few and count the rest; entries past
+// the book's 1000 are only counted, and the import writes nothing.
+void TestVCard::repeatsSummedUp() {
+    QByteArray vcf;
+    for (int i = 1; i <= 2000; ++i) {
+        vcf += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:N" + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
+    }
+    vcf += manyCards(1001) + manyCards(3);
+    const CardImport import = ImportCards(vcf, nullptr, nullptr);
+    QCOMPARE(import.cards, 3004);
+    QCOMPARE(import.entryCount, 1001);
+    QCOMPARE(import.entries.size(), size_t(1000));
+    QCOMPARE(import.notes.size(), size_t(13));
+    const QString report = ImportNotes(import);
+    QString expected = u"\n取り込めなかったもの 2000件:\n"_qs;
+    for (int i = 1; i <= 10; ++i) {
+        expected += QStringLiteral("  %1枚目「N%1」: 電話番号がありません\n").arg(i);
+    }
+    expected += u"  …ほか1990件: 電話番号がありません\n"
+                u"\n同じ項目が既にあるので追加しなかったもの 3件:\n"
+                u"  3002枚目「名前0」: 03-0000-0000\n"_qs;
+    QVERIFY2(report.startsWith(expected), qPrintable(report));
+
+    QTemporaryDir dir;
+    WriteTestFile(dir.filePath(u"in.vcf"_qs), vcf);
+    const CardFileResult result =
+        ImportFile(dir.filePath(u"in.vcf"_qs), QString(), dir.filePath(u"out.dat"_qs), nullptr);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.report.startsWith(TooManyMessage(1001)), qPrintable(result.report));
+    QVERIFY(!QFile::exists(dir.filePath(u"out.dat"_qs)));
+}
+
+// 3.0 lines are folded at 75 bytes, never inside a character (the read back would not match).
+void TestVCard::writerFoldWidth() {
+    PhoneBook book;
+    fill(book, {u"a"_qs + QString(63, u'髙') + u"|あ|1"_qs, u"ab"_qs + QString(62, u'名') + u"|い|2"_qs});
+    const QByteArray cards = ExportCards(book, VCard::Version::V30, nullptr);
+    int folds = 0;
+    for (const QByteArray& line : cards.split('\n')) {
+        // The line without its CR LF.
+        QVERIFY2(line.size() <= 75 + 1, line.constData());
+        folds += line.startsWith(' ');
+    }
+    QVERIFY(folds >= 4);
+    QCOMPARE(entriesOf(ImportCards(cards, nullptr, nullptr).entries), entriesOf(book));
 }
 
 void TestVCard::readerShapes() {

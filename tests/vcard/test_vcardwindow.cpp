@@ -155,6 +155,8 @@ void TestVCardWindow::tooManyWritesNothing() {
         f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:N" + QByteArray::number(i) +
                 "\r\nSORT-STRING:\xE3\x81\x82\r\nTEL:" + QByteArray::number(i) + "\r\nEND:VCARD\r\n");
     }
+    // The report lists ten of them and counts the rest.
+    f.write(QByteArray("BEGIN:VCARD\r\nEND:VCARD\r\n").repeated(500));
     f.close();
     Window w;
     FileDialog::Recorder files;
@@ -169,6 +171,10 @@ void TestVCardWindow::tooManyWritesNothing() {
     QCOMPARE(boxes.calls[0].text, u"項目が1200件になり、1000件を超えるため、ファイルは作りませんでした。"_qs);
     QCOMPARE(boxes.calls[0].icon, MessageBox::Icon::Critical);
     QVERIFY(!QFile::exists(dir.filePath(u"pelnova210.dat"_qs)));
+    QVERIFY2(w.report().contains(u"取り込めなかったもの 500件:\n"_qs), qPrintable(w.report()));
+    QVERIFY2(w.report().endsWith(u"  1210枚目「」: 名前がありません\n  …ほか490件: 名前がありません\n"_qs),
+             qPrintable(w.report()));
+    QCOMPARE(w.find<QProgressBar>("ProgressBar1")->value(), w.find<QProgressBar>("ProgressBar1")->maximum());
 }
 
 QTEST_MAIN(TestVCardWindow)
