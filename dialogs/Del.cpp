@@ -5,6 +5,8 @@
 #include "dialogs/MainOps.h"
 #include "dialogs/NameList.h"
 #include "platform/MessageBox.h"
+#include "platform/PlainToolTip.h"
+#include "platform/Pointers.h"
 #include "platform/ShownText.h"
 #include "platform/TextFit.h"
 
@@ -22,6 +24,7 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     ui->setupUi(this);
     PrepareWindow(size());
     NarrowToFit(ui->Label2, widestNumber);
+    KeepToolTipPlain(ui->Label2); // it carries the number as the book holds it
     NarrowToFit(ui->Label3, QStringLiteral("1000つの項目を選択"));
 
     // The dialog itself swallows Enter, so the list has to see it first.
@@ -55,7 +58,16 @@ void Del::List1_ItemCheck(QListWidgetItem* item) {
 
 void Del::List1_Click() {
     const int p = ui->List1->currentRow();
-    ui->Label2->setText(p >= 0 ? Shown(ctx_.book.Numbers(p + 1)) : QString());
+    const QString number = p >= 0 ? Shown(ctx_.book.Numbers(p + 1)) : QString();
+    // A number shown cut is read whole from the tooltip and by screen readers.
+    const bool whole = ShowFitted(ui->Label2, number);
+    ui->Label2->setToolTip(whole ? QString() : number);
+    if (whole) {
+        ui->Label2->unsetCursor();
+    } else {
+        SetPointer(ui->Label2, Pointer::Hint);
+    }
+    ui->Label2->setAccessibleName(number);
     const int n = ticks_;
     ui->Command1->setEnabled(n > 0);
     ui->Label3->setText(n > 0 ? QString::number(n) + QStringLiteral("つの項目を選択")

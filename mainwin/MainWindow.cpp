@@ -179,6 +179,7 @@ void MainWindow::RefillMainList() {
 
 void MainWindow::ClearNumberDisplay() {
     ui->Label11->clear();
+    ui->Label11->setAccessibleName(QString());
     ui->Image14->hide();
     ui->Label11->setToolTip(QString());
     ui->mnuSelectdial->setEnabled(false);
@@ -216,11 +217,18 @@ void MainWindow::List1_Click() {
     const QList<QListWidgetItem*> selected = ui->List1->selectedItems();
     if (selected.isEmpty()) {
         ui->Label11->clear();
+        ui->Label11->setAccessibleName(QString());
         return;
     }
     const int slot = ui->List1->row(selected.constFirst()) + 1;
-    ui->Label11->setText(Shown(book_.Numbers(slot)));
-    ui->Label11->setToolTip(QStringLiteral("名前： ") + Shown(book_.Names(slot)));
+    const QString number = Shown(book_.Numbers(slot));
+    QString tip = QStringLiteral("名前： ") + Shown(book_.Names(slot));
+    // A number shown cut is read whole from the tooltip and by screen readers.
+    if (!ShowFitted(ui->Label11, number)) {
+        tip += u'\n' + number;
+    }
+    ui->Label11->setToolTip(tip);
+    ui->Label11->setAccessibleName(number);
     if (DialModeOn()) {
         ui->Image14->show();
         ui->mnuSelectdial->setEnabled(true);
@@ -274,9 +282,9 @@ void MainWindow::DialCommand() {
     if (selected.isEmpty() || ui->Label11->text().isEmpty()) {
         return;
     }
+    // The display may show the number cut: the entry has it whole.
     const int slot = ui->List1->row(selected.constFirst()) + 1;
-    DialSelected(this, ui->Label11->text(), ui->Label11->toolTip(), book_.Names(slot), desktop_,
-                 DialerProgramPath());
+    DialSelected(this, book_.Numbers(slot), book_.Names(slot), desktop_, DialerProgramPath());
 }
 
 template <class Dialog> void MainWindow::OpenDialog() {

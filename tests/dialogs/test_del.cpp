@@ -4,6 +4,7 @@
 #include "platform/Pointers.h"
 #include "storage/AppFolder.h"
 #include "tests/support/DialogFixture.h"
+#include "tests/support/FittedText.h"
 #include "tests/support/RealBoxes.h"
 
 #include <QLabel>
@@ -81,6 +82,8 @@ private slots:
     void tickCount();
     void countMatchesTheTicks();
     void numberFollowsCurrentItem();
+    void longNumberShownMarked_data();
+    void longNumberShownMarked();
     void enterTogglesCurrentTick();
     void deleteTicked_data();
     void deleteTicked();
@@ -256,6 +259,38 @@ void TestDel::numberFollowsCurrentItem() {
     f.clickCheckBox(3);
     QCOMPARE(f.label("Label2")->text(), f.number(3));
     QCOMPARE(f.ticked(), QList<int>({3}));
+}
+
+// A number too long for its label even in narrowed letters shows its beginning and "…", and
+// the label's tooltip (with the hint pointer) has it whole while that item is current.
+void TestDel::longNumberShownMarked_data() {
+    AddLongNumberRows();
+}
+
+void TestDel::longNumberShownMarked() {
+    QFETCH(QString, number);
+    QFETCH(bool, cut);
+    OwnedDialog<Del> f(
+        100, {{u"青木"_qs, u"あおき"_qs, number}, {u"井上"_qs, u"いのうえ"_qs, u"03-1111-0002"_qs}});
+    QVERIFY(f.open());
+    auto* list = f.dlg->findChild<QListWidget*>("List1");
+    auto* label = f.dlg->findChild<QLabel*>("Label2");
+    const QFont normal = label->font();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    bool wasCut = false;
+    const QString problem = FittedProblem(label, number, &wasCut);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(wasCut, cut);
+    QCOMPARE(label->toolTip(), cut ? number : QString());
+    QCOMPARE(label->testAttribute(Qt::WA_SetCursor), cut);
+    QCOMPARE(label->accessibleName(), number);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(label->text(), u"03-1111-0002"_qs);
+    QCOMPARE(label->toolTip(), QString());
+    QVERIFY(!label->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(label->font(), normal);
 }
 
 void TestDel::enterTogglesCurrentTick() {
