@@ -4,6 +4,7 @@
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
 #include "dialogs/NameList.h"
+#include "platform/ListBox.h"
 #include "platform/MessageBox.h"
 #include "platform/PlainToolTip.h"
 #include "platform/Pointers.h"
@@ -26,6 +27,8 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     NarrowToFit(ui->Label2, widestNumber);
     KeepToolTipPlain(ui->Label2); // it carries the number as the book holds it
     NarrowToFit(ui->Label3, QStringLiteral("1000つの項目を選択"));
+
+    KeepTicksVisible(*ui->List1);
 
     // The dialog itself swallows Enter, so the list has to see it first.
     ui->List1->installEventFilter(this);

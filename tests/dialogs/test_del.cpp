@@ -11,8 +11,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -48,15 +50,16 @@ struct Fixture : OwnedDialog<Del> {
             QTest::keyClick(list(), Qt::Key_Up);
         }
     }
-    // The middle of the item's check box, where the style draws it.
-    QPoint checkBox(int row) const {
+    // The item's check box, where the style draws it.
+    QRect checkBoxRect(int row) const {
         QStyleOptionViewItem opt;
         opt.initFrom(list());
         opt.rect = list()->visualItemRect(list()->item(row));
         opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
         opt.text = list()->item(row)->text();
-        return list()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list()).center();
+        return list()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list());
     }
+    QPoint checkBox(int row) const { return checkBoxRect(row).center(); }
     void clickCheckBox(int row) { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, checkBox(row)); }
     void toggle(const QString& how, int row) {
         if (how == u"mouse"_qs) {
@@ -67,6 +70,41 @@ struct Fixture : OwnedDialog<Del> {
         QTest::keyClick(list(), how == u"space"_qs ? Qt::Key_Space : Qt::Key_Return);
     }
 };
+
+// The contrast ratio of two colours, as readability guidelines measure it (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well the frame of an unticked box stands out from the list: the weakest of its four
+// sides, each side counted by its pixel (on the box's two outer rings) farthest from the base.
+double TickBoxContrast(const Fixture& f, int row) {
+    QListWidget* list = f.list();
+    const QImage image = list->viewport()->grab().toImage();
+    const QColor base = list->palette().color(QPalette::Base);
+    const QRect box = f.checkBoxRect(row);
+    double sides[4] = {1, 1, 1, 1};
+    for (int ring = 0; ring < 2; ++ring) {
+        const QRect r = box.adjusted(ring, ring, -ring, -ring);
+        for (int i = 0; i < r.width(); ++i) {
+            sides[0] = std::max(sides[0], Contrast(image.pixelColor(r.left() + i, r.top()), base));
+            sides[1] = std::max(sides[1], Contrast(image.pixelColor(r.left() + i, r.bottom()), base));
+        }
+        for (int i = 0; i < r.height(); ++i) {
+            sides[2] = std::max(sides[2], Contrast(image.pixelColor(r.left(), r.top() + i), base));
+            sides[3] = std::max(sides[3], Contrast(image.pixelColor(r.right(), r.top() + i), base));
+        }
+    }
+    return *std::min_element(std::begin(sides), std::end(sides));
+}
 
 } // namespace
 
@@ -84,6 +122,7 @@ private slots:
     void numberFollowsCurrentItem();
     void longNumberShownMarked_data();
     void longNumberShownMarked();
+    void tickBoxesVisibleOnADarkPalette();
     void enterTogglesCurrentTick();
     void deleteTicked_data();
     void deleteTicked();
@@ -291,6 +330,34 @@ void TestDel::longNumberShownMarked() {
     QCOMPARE(label->toolTip(), QString());
     QVERIFY(!label->testAttribute(Qt::WA_SetCursor));
     QCOMPARE(label->font(), normal);
+}
+
+// Under Fusion a dark palette made the frame of an unticked box the colour of the list.
+void TestDel::tickBoxesVisibleOnADarkPalette() {
+    const QString style = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_qs));
+    QPalette dark;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(53, 53, 53)},
+                                {QPalette::WindowText, Qt::white},
+                                {QPalette::Base, QColor(42, 42, 42)},
+                                {QPalette::Text, Qt::white},
+                                {QPalette::Button, QColor(53, 53, 53)},
+                                {QPalette::ButtonText, Qt::white},
+                                {QPalette::Highlight, QColor(42, 130, 218)}}) {
+        dark.setColor(role, colour);
+    }
+    QApplication::setPalette(dark);
+    double contrast = 0;
+    {
+        Fixture f;
+        if (f.open()) {
+            contrast = TickBoxContrast(f, 0);
+        }
+    }
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette);
+    QVERIFY2(contrast >= 3, qPrintable(QString::number(contrast)));
 }
 
 void TestDel::enterTogglesCurrentTick() {
