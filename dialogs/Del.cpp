@@ -26,6 +26,7 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     PrepareWindow(size());
     NarrowToFit(ui->Label2, widestNumber);
     KeepToolTipPlain(ui->Label2); // it carries the number as the book holds it
+    ui->Label2->setAccessibleName(ui->Label1->text().trimmed());
     NarrowToFit(ui->Label3, QStringLiteral("1000つの項目を選択"));
 
     KeepTicksVisible(*ui->List1);
@@ -70,7 +71,7 @@ void Del::List1_Click() {
     } else {
         SetPointer(ui->Label2, Pointer::Hint);
     }
-    ui->Label2->setAccessibleName(number);
+    ui->Label2->setAccessibleName(number.isEmpty() ? ui->Label1->text().trimmed() : number);
     const int n = ticks_;
     ui->Command1->setEnabled(n > 0);
     ui->Label3->setText(n > 0 ? QString::number(n) + QStringLiteral("つの項目を選択")
