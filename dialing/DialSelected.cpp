@@ -77,18 +77,18 @@ void SettleAfterQuestion(QWidget* parent) {
 
 } // namespace
 
-void DialSelected(QWidget* parent, const QString& numberCaption, const QString& numberTooltip,
-                  const QString& name, Desktop& desktop, const QString& dialerPath,
-                  std::chrono::milliseconds readyTimeout) {
-    if (numberCaption.size() > longestNumber || name.size() > longestName) {
+void DialSelected(QWidget* parent, const QString& number, const QString& name, Desktop& desktop,
+                  const QString& dialerPath, std::chrono::milliseconds readyTimeout) {
+    if (number.size() > longestNumber || name.size() > longestName) {
         MessageBox::Inform(
             parent, problemTitle,
             QStringLiteral("ダイヤルできるのは、名前が64文字まで、電話番号が32文字までの項目です"),
             MessageBox::Icon::Critical);
         return;
     }
-    const QString question = numberTooltip + QStringLiteral("\r\n") + QStringLiteral("電話番号：") +
-                             numberCaption + QStringLiteral(" にダイヤルしますよろしいですか");
+    const QString question = QStringLiteral("名前： ") + name + QStringLiteral("\r\n") +
+                             QStringLiteral("電話番号：") + number +
+                             QStringLiteral(" にダイヤルしますよろしいですか");
     if (MessageBox::Show(parent, QStringLiteral("ダイヤルの確認"), question, MessageBox::Icon::Question,
                          MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes) {
         return;
@@ -100,7 +100,7 @@ void DialSelected(QWidget* parent, const QString& numberCaption, const QString& 
     const std::function<bool()> steps[] = {
         [&] { return desktop.ActivateWindow(title); },
         [&] { return desktop.SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_N)); },
-        [&] { return desktop.SendText(numberCaption); },
+        [&] { return desktop.SendText(number); },
         [&] { return desktop.SendChord(QKeyCombination(Qt::AltModifier, Qt::Key_D)); },
         [&] { return desktop.SendChord(QKeyCombination(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_N)); },
         [&] { return desktop.SendText(name); },

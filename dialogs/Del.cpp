@@ -4,7 +4,10 @@
 #include "book/PhoneBook.h"
 #include "dialogs/MainOps.h"
 #include "dialogs/NameList.h"
+#include "widgets/ListBox.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PlainToolTip.h"
+#include "widgets/Pointers.h"
 #include "widgets/ShownText.h"
 #include "widgets/TextFit.h"
 
@@ -22,7 +25,11 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
     ui->setupUi(this);
     PrepareWindow(size());
     NarrowToFit(ui->Label2, widestNumber);
+    KeepToolTipPlain(ui->Label2); // it carries the number as the book holds it
+    ui->Label2->setAccessibleName(ui->Label1->text().trimmed());
     NarrowToFit(ui->Label3, QStringLiteral("1000つの項目を選択"));
+
+    KeepTicksVisible(*ui->List1);
 
     // The dialog itself swallows Enter, so the list has to see it first.
     ui->List1->installEventFilter(this);
@@ -55,7 +62,16 @@ void Del::List1_ItemCheck(QListWidgetItem* item) {
 
 void Del::List1_Click() {
     const int p = ui->List1->currentRow();
-    ui->Label2->setText(p >= 0 ? Shown(ctx_.book.Numbers(p + 1)) : QString());
+    const QString number = p >= 0 ? Shown(ctx_.book.Numbers(p + 1)) : QString();
+    // A number shown cut is read whole from the tooltip and by screen readers.
+    const bool whole = ShowFitted(ui->Label2, number);
+    ui->Label2->setToolTip(whole ? QString() : number);
+    if (whole) {
+        ui->Label2->unsetCursor();
+    } else {
+        SetPointer(ui->Label2, Pointer::Hint);
+    }
+    ui->Label2->setAccessibleName(number.isEmpty() ? ui->Label1->text().trimmed() : number);
     const int n = ticks_;
     ui->Command1->setEnabled(n > 0);
     ui->Label3->setText(n > 0 ? QString::number(n) + QStringLiteral("つの項目を選択")

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 
 bool IsEnterKey(const QKeyEvent* event) {
@@ -35,8 +36,11 @@ void DialogBase::PrepareWindow(QSize clientSize) {
     for (QListWidget* list : findChildren<QListWidget*>()) {
         SetPointer(list, Pointer::Select);
     }
-    // The form's tooltips mark the labels that explain something.
+    // The form's tooltips mark the labels that explain something; a list is named by its caption.
     for (QLabel* label : findChildren<QLabel*>()) {
+        if (auto* list = qobject_cast<QListWidget*>(label->buddy())) {
+            list->setAccessibleName(label->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)|&"))));
+        }
         NarrowToFit(label, label->text());
         if (!label->toolTip().isEmpty()) {
             SetPointer(label, Pointer::Hint);

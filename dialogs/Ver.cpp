@@ -38,6 +38,10 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
     ui->Image1->setPixmap(Picture(QStringLiteral("pelnova"), iconSize));
     ui->Image3->setPixmap(Picture(QStringLiteral("blink1"), iconSize));
     ui->Image4->setPixmap(Picture(QStringLiteral("blink2"), iconSize));
+    ui->Image1->setAccessibleName(QStringLiteral("ＰＥＬＮＯＶＡのアイコン"));
+    for (QLabel* picture : {ui->Image2, ui->Image3, ui->Image4}) {
+        picture->setAccessibleName(QStringLiteral("まばたきするロボット"));
+    }
 
     timer1_ = new QTimer(this);
     timer1_->setObjectName(QStringLiteral("Timer1"));

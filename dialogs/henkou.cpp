@@ -74,6 +74,10 @@ void henkou::List1_Click() {
     ui->Text1->setText(book.Names(p + 1));
     ui->Text2->setText(book.Readings(p + 1));
     ui->Text3->setText(book.Numbers(p + 1));
+    // A text longer than its field shows its beginning, where the user starts reading.
+    for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
+        field->home(false);
+    }
     // Texts that did not change ran no validation, but the entry they are compared with did.
     UpdateCommitButton();
 }

@@ -25,16 +25,85 @@
 #include "widgets/ShownText.h"
 #include "widgets/TextFit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
 
 namespace {
+
+// The command images are buttons to a screen reader: named by their tooltips, pressed as their
+// menu items are. A disabled picture is the same button made unavailable; it is left out while
+// its command image covers it.
+const char* const commandProperty = "commandAction";
+const char* const twinProperty = "commandImage";
+
+class CommandImageAccessible : public QAccessibleWidget {
+public:
+    explicit CommandImageAccessible(QWidget* image) : QAccessibleWidget(image, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            return widget()->toolTip();
+        }
+        return t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const auto* command = Command(); !command || !command->isEnabled()) {
+            state.disabled = true;
+        }
+        if (const auto* image = Covering(); image && !image->isHidden()) {
+            state.invisible = true;
+        }
+        return state;
+    }
+    QStringList actionNames() const override {
+        const QAction* command = Command();
+        return command && command->isEnabled() ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString& name) override {
+        if (QAction* command = Command(); command && command->isEnabled() && name == pressAction()) {
+            command->trigger();
+        }
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        const QAction* command = Command();
+        if (!command || name != pressAction() || command->shortcut().isEmpty()) {
+            return {};
+        }
+        return {command->shortcut().toString(QKeySequence::NativeText)};
+    }
+
+private:
+    QAction* Command() const {
+        return qobject_cast<QAction*>(widget()->property(commandProperty).value<QObject*>());
+    }
+    const QWidget* Covering() const {
+        return qobject_cast<QWidget*>(widget()->property(twinProperty).value<QObject*>());
+    }
+};
+
+QAccessibleInterface* CommandImageFactory(const QString& className, QObject* object) {
+    const bool marked =
+        object && (object->property(commandProperty).isValid() || object->property(twinProperty).isValid());
+    if (className == u"QLabel" && marked) {
+        return new CommandImageAccessible(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+QString WithoutAccessKey(QString caption) {
+    return caption.replace(QRegularExpression(QStringLiteral("\\(&.\\)|&")), QString());
+}
 
 constexpr int mainHelpTopic = 10;
 const QSize imageSize(20, 20);
@@ -84,23 +153,31 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
         command->raise();
         command->hide();
     }
-    // Each command image does what its menu item does. Screen readers announce the image by the
-    // caption beside it.
+    // Each command image does what its menu item does; its disabled picture, if any, lies beneath.
+    static const bool accessibleImages = (QAccessible::installFactory(CommandImageFactory), true);
+    Q_UNUSED(accessibleImages);
     const struct {
         QLabel* image;
         QAction* action;
-        QLabel* caption;
-    } commands[] = {{ui->Image1, ui->mnuTouroku, ui->Label1}, {ui->Image3, ui->mnuDel, ui->Label2},
-                    {ui->Image2, ui->mnuHenkou, ui->Label3},  {ui->Image4, ui->mnuMax, ui->Label4},
-                    {ui->Image5, ui->mnuSave, ui->Label5},    {ui->Image7, ui->mnuExit, ui->Label7},
-                    {ui->Image8, ui->mnuMhelp, ui->Label8},   {ui->Image14, ui->mnuSelectdial, nullptr}};
+        QLabel* disabled;
+    } commands[] = {{ui->Image1, ui->mnuTouroku, ui->Image9}, {ui->Image3, ui->mnuDel, ui->Image10},
+                    {ui->Image2, ui->mnuHenkou, ui->Image11}, {ui->Image4, ui->mnuMax, ui->Image13},
+                    {ui->Image5, ui->mnuSave, ui->Image12},   {ui->Image7, ui->mnuExit, nullptr},
+                    {ui->Image8, ui->mnuMhelp, nullptr},      {ui->Image14, ui->mnuSelectdial, ui->Image6}};
     for (const auto& command : commands) {
         imageActions_.emplace_back(command.image, command.action);
         SetPointer(command.image, Pointer::Click);
-        command.image->setAccessibleName(command.caption ? command.caption->text()
-                                                         : QStringLiteral("ダイヤル"));
-        command.image->setAccessibleDescription(command.image->toolTip());
+        command.image->setProperty(commandProperty, QVariant::fromValue<QObject*>(command.action));
+        if (command.disabled) {
+            command.disabled->setProperty(twinProperty, QVariant::fromValue<QObject*>(command.image));
+            disabledTwins_.emplace_back(command.image, command.disabled);
+        }
         command.image->installEventFilter(this);
+    }
+    ui->List1->setAccessibleName(QStringLiteral("登録リスト"));
+    ui->menubar->setAccessibleName(QStringLiteral("メニュー"));
+    for (QMenu* menu : {ui->mnuFile, ui->mnuList, ui->mnuDial, ui->help}) {
+        menu->setAccessibleName(WithoutAccessKey(menu->title()));
     }
     for (QWidget* hint : std::initializer_list<QWidget*>{ui->Frame1, ui->Label9, ui->Image9, ui->Image10,
                                                          ui->Image11, ui->Image13, ui->Image12, ui->Image6}) {
@@ -194,6 +271,7 @@ void MainWindow::RefillMainList() {
 
 void MainWindow::ClearNumberDisplay() {
     ui->Label11->clear();
+    ui->Label11->setAccessibleName(QString());
     ui->Image14->hide();
     ui->Label11->setToolTip(QString());
     ui->mnuSelectdial->setEnabled(false);
@@ -231,11 +309,18 @@ void MainWindow::List1_Click() {
     const QList<QListWidgetItem*> selected = ui->List1->selectedItems();
     if (selected.isEmpty()) {
         ui->Label11->clear();
+        ui->Label11->setAccessibleName(QString());
         return;
     }
     const int slot = ui->List1->row(selected.constFirst()) + 1;
-    ui->Label11->setText(Shown(book_.Numbers(slot)));
-    ui->Label11->setToolTip(QStringLiteral("名前： ") + Shown(book_.Names(slot)));
+    const QString number = Shown(book_.Numbers(slot));
+    QString tip = QStringLiteral("名前： ") + Shown(book_.Names(slot));
+    // A number shown cut is read whole from the tooltip and by screen readers.
+    if (!ShowFitted(ui->Label11, number)) {
+        tip += u'\n' + number;
+    }
+    ui->Label11->setToolTip(tip);
+    ui->Label11->setAccessibleName(number);
     if (DialModeOn()) {
         ui->Image14->show();
         ui->mnuSelectdial->setEnabled(true);
@@ -289,9 +374,9 @@ void MainWindow::DialCommand() {
     if (selected.isEmpty() || ui->Label11->text().isEmpty()) {
         return;
     }
+    // The display may show the number cut: the entry has it whole.
     const int slot = ui->List1->row(selected.constFirst()) + 1;
-    DialSelected(this, ui->Label11->text(), ui->Label11->toolTip(), book_.Names(slot), desktop_,
-                 DialerProgramPath());
+    DialSelected(this, book_.Numbers(slot), book_.Names(slot), desktop_, DialerProgramPath());
 }
 
 template <class Dialog> void MainWindow::OpenDialog() {
@@ -311,6 +396,17 @@ template <class Dialog> void MainWindow::OpenDialog() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+        // A screen reader sees the disabled picture appear or go as its command image goes or comes.
+        for (const auto& [image, twin] : disabledTwins_) {
+            if (image == watched) {
+                QAccessible::State changed;
+                changed.invisible = true;
+                QAccessibleStateChangeEvent change(twin, changed);
+                QAccessible::updateAccessibility(&change);
+            }
+        }
+    }
     const auto command = std::find_if(imageActions_.begin(), imageActions_.end(),
                                       [watched](const auto& pair) { return pair.first == watched; });
     const bool left =

@@ -76,6 +76,8 @@ private:
     QByteArray bookOnDisk_; // digest of the book file as last read or written here
     // Each command image and the menu item it stands for.
     std::vector<std::pair<QLabel*, QAction*>> imageActions_;
+    // Each command image that covers a disabled picture, and that picture.
+    std::vector<std::pair<QLabel*, QLabel*>> disabledTwins_;
     QLabel* pressedImage_ = nullptr;
     // The image whose click is running its command.
     QLabel* clickedImage_ = nullptr;

@@ -15,3 +15,8 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 };
+
+// The tick boxes of a check-box list stay visible on a dark palette. Qt's Fusion style draws their
+// frame in a shade of the window colour, which a dark palette makes the shade of the list itself;
+// there the frame is drawn again in a mix of the list's text and base colours.
+void KeepTicksVisible(QListWidget& list);

@@ -5,10 +5,12 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QVariant>
 #include <algorithm>
 
 namespace {
 constexpr int narrowest = 50; // percent of the normal width
+const char* const normalFontProperty = "normalFont";
 } // namespace
 
 int TextRoom(const QWidget* control) {
@@ -44,4 +46,23 @@ void NarrowToFit(QWidget* control, const QString& text, int room) {
     if (font != control->font()) {
         control->setFont(font);
     }
+}
+
+bool ShowFitted(QLabel* label, const QString& text) {
+    QVariant normal = label->property(normalFontProperty);
+    if (!normal.isValid()) {
+        normal = label->font();
+        label->setProperty(normalFontProperty, normal);
+    }
+    label->setFont(normal.value<QFont>());
+    NarrowToFit(label, text);
+    const int room = TextRoom(label);
+    // Measured as the label shows it: "&" is no access key there.
+    const QFontMetrics metrics(label->font());
+    if (metrics.horizontalAdvance(text) <= room) {
+        label->setText(text);
+        return true;
+    }
+    label->setText(metrics.elidedText(text, Qt::ElideRight, room));
+    return false;
 }

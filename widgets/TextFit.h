@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 // The forms were laid out for "ＭＳ Ｐゴシック", whose digits and kana run narrower than those of
@@ -20,3 +21,8 @@ inline const QString widestNumber = QStringLiteral("090-1234-5678");
 
 // Narrows the control's font until text fits in room (TextRoom when room is negative).
 void NarrowToFit(QWidget* control, const QString& text, int room = -1);
+
+// Shows text on the label's one line, with the label's letters narrowed from its normal font (the
+// one it had at the first call) as far as NarrowToFit goes; a text that still does not fit shows
+// its beginning ending in "…". False when the text is shown so cut.
+bool ShowFitted(QLabel* label, const QString& text);

@@ -17,7 +17,6 @@ namespace {
 
 const QString number = QStringLiteral("03-1234-5678");
 const QString name = QStringLiteral("山田太郎");
-const QString tooltip = QStringLiteral("名前： 山田太郎");
 const QString dialer = QStringLiteral("/opt/pelnova/pelnova-dialer");
 const QString question =
     QStringLiteral("名前： 山田太郎\r\n電話番号：03-1234-5678 にダイヤルしますよろしいですか");
@@ -30,7 +29,7 @@ QStringList Steps(const QString& num = number, const QString& who = name) {
 }
 
 void Dial(FakeDesktop& desktop, std::chrono::milliseconds timeout = 2s) {
-    DialSelected(nullptr, number, tooltip, name, desktop, dialer, timeout);
+    DialSelected(nullptr, number, name, desktop, dialer, timeout);
 }
 
 } // namespace
@@ -103,7 +102,7 @@ void TestDialSelected::dialerRunning() {
     MessageBox::Recorder boxes;
     FakeDesktop desktop;
     desktop.dialerRunning = true;
-    DialSelected(nullptr, num, QStringLiteral("名前： ") + who, who, desktop, dialer);
+    DialSelected(nullptr, num, who, desktop, dialer);
     QCOMPARE(boxes.calls.size(), size_t(1));
     QCOMPARE(boxes.calls[0].text, QStringLiteral("名前： ") + who + QStringLiteral("\r\n電話番号：") + num +
                                       QStringLiteral(" にダイヤルしますよろしいですか"));
@@ -230,7 +229,7 @@ void TestDialSelected::longerThanTheFieldsIsNotDialled() {
     QFETCH(QString, who);
     MessageBox::Recorder boxes;
     FakeDesktop desktop;
-    DialSelected(nullptr, num, QStringLiteral("名前： ") + who, who, desktop, dialer);
+    DialSelected(nullptr, num, who, desktop, dialer);
     QCOMPARE(boxes.calls.size(), size_t(1));
     QCOMPARE(boxes.calls[0].title, QStringLiteral("ダイヤルエラー"));
     QCOMPARE(boxes.calls[0].buttons, MessageBox::Buttons::Ok);
@@ -316,7 +315,7 @@ void TestDialSelected::questionGoneBeforeFirstKey() {
             paintedAtFirstKey = watch.paintedSince;
         }
     };
-    DialSelected(&main, number, tooltip, name, desktop, dialer);
+    DialSelected(&main, number, name, desktop, dialer);
     QCOMPARE(desktop.actions, Steps());
     QVERIFY(watch.boxHidden);
     QVERIFY(!boxVisibleAtFirstKey);

@@ -2,6 +2,7 @@
 #include "dialogs/Del.h"
 #include "storage/AppFolder.h"
 #include "tests/support/DialogFixture.h"
+#include "tests/support/FittedText.h"
 #include "tests/support/RealBoxes.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Pointers.h"
@@ -10,8 +11,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -47,15 +50,16 @@ struct Fixture : OwnedDialog<Del> {
             QTest::keyClick(list(), Qt::Key_Up);
         }
     }
-    // The middle of the item's check box, where the style draws it.
-    QPoint checkBox(int row) const {
+    // The item's check box, where the style draws it.
+    QRect checkBoxRect(int row) const {
         QStyleOptionViewItem opt;
         opt.initFrom(list());
         opt.rect = list()->visualItemRect(list()->item(row));
         opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
         opt.text = list()->item(row)->text();
-        return list()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list()).center();
+        return list()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list());
     }
+    QPoint checkBox(int row) const { return checkBoxRect(row).center(); }
     void clickCheckBox(int row) { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, checkBox(row)); }
     void toggle(const QString& how, int row) {
         if (how == u"mouse"_qs) {
@@ -66,6 +70,41 @@ struct Fixture : OwnedDialog<Del> {
         QTest::keyClick(list(), how == u"space"_qs ? Qt::Key_Space : Qt::Key_Return);
     }
 };
+
+// The contrast ratio of two colours, as readability guidelines measure it (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How well the frame of an unticked box stands out from the list: the weakest of its four
+// sides, each side counted by its pixel (on the box's two outer rings) farthest from the base.
+double TickBoxContrast(const Fixture& f, int row) {
+    QListWidget* list = f.list();
+    const QImage image = list->viewport()->grab().toImage();
+    const QColor base = list->palette().color(QPalette::Base);
+    const QRect box = f.checkBoxRect(row);
+    double sides[4] = {1, 1, 1, 1};
+    for (int ring = 0; ring < 2; ++ring) {
+        const QRect r = box.adjusted(ring, ring, -ring, -ring);
+        for (int i = 0; i < r.width(); ++i) {
+            sides[0] = std::max(sides[0], Contrast(image.pixelColor(r.left() + i, r.top()), base));
+            sides[1] = std::max(sides[1], Contrast(image.pixelColor(r.left() + i, r.bottom()), base));
+        }
+        for (int i = 0; i < r.height(); ++i) {
+            sides[2] = std::max(sides[2], Contrast(image.pixelColor(r.left(), r.top() + i), base));
+            sides[3] = std::max(sides[3], Contrast(image.pixelColor(r.right(), r.top() + i), base));
+        }
+    }
+    return *std::min_element(std::begin(sides), std::end(sides));
+}
 
 } // namespace
 
@@ -81,6 +120,9 @@ private slots:
     void tickCount();
     void countMatchesTheTicks();
     void numberFollowsCurrentItem();
+    void longNumberShownMarked_data();
+    void longNumberShownMarked();
+    void tickBoxesVisibleOnADarkPalette();
     void enterTogglesCurrentTick();
     void deleteTicked_data();
     void deleteTicked();
@@ -256,6 +298,66 @@ void TestDel::numberFollowsCurrentItem() {
     f.clickCheckBox(3);
     QCOMPARE(f.label("Label2")->text(), f.number(3));
     QCOMPARE(f.ticked(), QList<int>({3}));
+}
+
+// A number too long for its label even in narrowed letters shows its beginning and "…", and
+// the label's tooltip (with the hint pointer) has it whole while that item is current.
+void TestDel::longNumberShownMarked_data() {
+    AddLongNumberRows();
+}
+
+void TestDel::longNumberShownMarked() {
+    QFETCH(QString, number);
+    QFETCH(bool, cut);
+    OwnedDialog<Del> f(
+        100, {{u"青木"_qs, u"あおき"_qs, number}, {u"井上"_qs, u"いのうえ"_qs, u"03-1111-0002"_qs}});
+    QVERIFY(f.open());
+    auto* list = f.dlg->findChild<QListWidget*>("List1");
+    auto* label = f.dlg->findChild<QLabel*>("Label2");
+    const QFont normal = label->font();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    bool wasCut = false;
+    const QString problem = FittedProblem(label, number, &wasCut);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(wasCut, cut);
+    QCOMPARE(label->toolTip(), cut ? number : QString());
+    QCOMPARE(label->testAttribute(Qt::WA_SetCursor), cut);
+    QCOMPARE(label->accessibleName(), number);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(label->text(), u"03-1111-0002"_qs);
+    QCOMPARE(label->toolTip(), QString());
+    QVERIFY(!label->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(label->font(), normal);
+}
+
+// Under Fusion a dark palette made the frame of an unticked box the colour of the list.
+void TestDel::tickBoxesVisibleOnADarkPalette() {
+    const QString style = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_qs));
+    QPalette dark;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(53, 53, 53)},
+                                {QPalette::WindowText, Qt::white},
+                                {QPalette::Base, QColor(42, 42, 42)},
+                                {QPalette::Text, Qt::white},
+                                {QPalette::Button, QColor(53, 53, 53)},
+                                {QPalette::ButtonText, Qt::white},
+                                {QPalette::Highlight, QColor(42, 130, 218)}}) {
+        dark.setColor(role, colour);
+    }
+    QApplication::setPalette(dark);
+    double contrast = 0;
+    {
+        Fixture f;
+        if (f.open()) {
+            contrast = TickBoxContrast(f, 0);
+        }
+    }
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette);
+    QVERIFY2(contrast >= 3, qPrintable(QString::number(contrast)));
 }
 
 void TestDel::enterTogglesCurrentTick() {

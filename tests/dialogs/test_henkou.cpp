@@ -59,6 +59,7 @@ private slots:
     void pickedEntryStaysSelected_data();
     void pickedEntryStaysSelected();
     void katakanaReadingIsRed();
+    void longTextsShowTheirBeginning();
     void commitNeedsADifference_data();
     void commitNeedsADifference();
     void typingOldTextBackDisablesCommit();
@@ -271,6 +272,30 @@ void TestHenkou::pickedEntryStaysSelected() {
     QVERIFY(l->item(1)->isSelected());
     QCOMPARE(text(dlg.get(), 3)->text(), u"03-9999"_qs);
     QVERIFY(child(dlg.get(), "Command1")->isEnabled());
+}
+
+// Fields too narrow for their texts show the beginning, as the user reads them, and hold them whole.
+void TestHenkou::longTextsShowTheirBeginning() {
+    const QString name =
+        u"寿限無寿限無五劫の擦り切れ海砂利水魚の水行末雲来末風来末食う寝る処に住む処"_qs.repeated(2).left(64);
+    const QString reading = QString(64, u'あ');
+    const QString number = u"0123456789"_qs.repeated(4).left(32);
+    Fixture f({{name, reading, number}, {u"加藤"_qs, u"かとう"_qs, u"03-2222"_qs}});
+    auto dlg = open(f);
+    QVERIFY(dlg);
+    for (int round = 0; round < 2; ++round) {
+        clickRow(dlg.get(), 0);
+        const QString texts[] = {name, reading, number};
+        for (int n = 1; n <= 3; ++n) {
+            QLineEdit* field = text(dlg.get(), n);
+            QCOMPARE(field->text(), texts[n - 1]);
+            QCOMPARE(field->cursorPosition(), 0);
+            field->repaint();
+            QVERIFY2(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < field->width() / 4,
+                     qPrintable(field->objectName()));
+        }
+        clickRow(dlg.get(), 1);
+    }
 }
 
 void TestHenkou::katakanaReadingIsRed() {

@@ -213,13 +213,13 @@ void TestDialE2E::dialSelectedIntoRunningDialer() {
     const QString nowhere = folder.filePath(QStringLiteral("no-dialer"));
 
     FocusMainWindow();
-    DialSelected(mainWindow.get(), QStringLiteral("0312345678"), QStringLiteral("名前： 山田太郎"),
-                 QStringLiteral("山田太郎"), *desktop, nowhere);
+    DialSelected(mainWindow.get(), QStringLiteral("0312345678"), QStringLiteral("山田太郎"), *desktop,
+                 nowhere);
     QTRY_COMPARE_WITH_TIMEOUT(ReadDialerReport(Report()).name, QStringLiteral("山田太郎"), arrival);
 
     FocusMainWindow();
-    DialSelected(mainWindow.get(), QStringLiteral("06-9876-5432"), QStringLiteral("名前： %+^~(){}[]"),
-                 QStringLiteral("%+^~(){}[]"), *desktop, nowhere);
+    DialSelected(mainWindow.get(), QStringLiteral("06-9876-5432"), QStringLiteral("%+^~(){}[]"), *desktop,
+                 nowhere);
     QTRY_COMPARE_WITH_TIMEOUT(ReadDialerReport(Report()).name, QStringLiteral("%+^~(){}[]"), arrival);
 
     const DialerReport report = ReadDialerReport(Report());
@@ -244,8 +244,8 @@ void TestDialE2E::dialSelectedStartsDialer() {
     MessageBox::Recorder boxes;
 
     FocusMainWindow();
-    DialSelected(mainWindow.get(), QStringLiteral("0312345678"), QStringLiteral("名前： 山田太郎"),
-                 QStringLiteral("山田太郎"), *desktop, program);
+    DialSelected(mainWindow.get(), QStringLiteral("0312345678"), QStringLiteral("山田太郎"), *desktop,
+                 program);
     QTRY_COMPARE_WITH_TIMEOUT(ReadDialerReport(Report()).name, QStringLiteral("山田太郎"), arrival);
 
     const DialerReport report = ReadDialerReport(Report());

@@ -4,7 +4,9 @@
 #include "help/HelpViewer.h"
 #include "mainwin/MainWindow.h"
 #include "storage/Settings.h"
+#include "tests/dialing/FakeDesktop.h"
 #include "tests/support/DialogFixture.h"
+#include "tests/support/FittedText.h"
 #include "tests/support/HostilePaths.h"
 #include "tests/support/NoDesktop.h"
 #include "tests/support/RealBoxes.h"
@@ -126,6 +128,8 @@ private slots:
     void placeOffEveryScreenComesBack();
     void listClickAndDialMode();
     void longTextsShownCutAndKeptWhole();
+    void longNumbersShownMarkedAndDialledWhole_data();
+    void longNumbersShownMarkedAndDialledWhole();
     void listClicks();
     void imageRunsItsMenuItem_data();
     void imageRunsItsMenuItem();
@@ -347,12 +351,65 @@ void TestMainWindow::longTextsShownCutAndKeptWhole() {
     QCOMPARE(p.list()->item(0)->text(), QString(255, u'名') + QChar(0x2026));
     QCOMPARE(p.list()->item(1)->text(), u"短い"_qs);
     p.list()->setCurrentRow(0);
-    QCOMPARE(p.child<QLabel>("Label11")->text(), QString(255, u'1') + QChar(0x2026));
-    QCOMPARE(p.child<QLabel>("Label11")->toolTip(), u"名前： "_qs + QString(255, u'名') + QChar(0x2026));
+    const QString shownNumber = QString(255, u'1') + QChar(0x2026);
+    bool cut = false;
+    const QString problem = FittedProblem(p.child<QLabel>("Label11"), shownNumber, &cut);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(cut);
+    QCOMPARE(p.child<QLabel>("Label11")->toolTip(),
+             u"名前： "_qs + QString(255, u'名') + QChar(0x2026) + u'\n' + shownNumber);
     QCOMPARE(p.book.Names(1), name);
     p.window->MarkDirty();
     p.child<QAction>("mnuSave")->trigger();
     QCOMPARE(read(p.path("pelnova210.dat")), bytes);
+}
+
+// A number too long for the display even in narrowed letters shows its beginning and "…", and
+// the tooltip's second line has it whole; the dial takes it from the book, never from the display.
+void TestMainWindow::longNumbersShownMarkedAndDialledWhole_data() {
+    AddLongNumberRows();
+}
+
+void TestMainWindow::longNumbersShownMarkedAndDialledWhole() {
+    QFETCH(QString, number);
+    QFETCH(bool, cut);
+    FakeDesktop dialer;
+    dialer.dialerRunning = true;
+    MessageBox::Recorder rec;
+    rec.Answer(MessageBox::Answer::Yes);
+    Program p;
+    const QString name = u"山田太郎"_qs;
+    write(p.path("pelnova210.dat"),
+          "PELNOVA210\r\n 100 \r\n 2 \r\n" + Cp932::Encode(name + u"\r\nやまだ\r\n"_qs + number +
+                                                           u"\r\n和田\r\nわだ\r\n03-1234-5678\r\n"_qs));
+    write(p.path("OPTION.dat"), optionFile());
+    p.window = std::make_unique<MainWindow>(p.book, p.places, p.help, dialer, p.folder);
+    QVERIFY(p.window->Form_Load());
+    p.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.window.get()));
+    auto* display = p.child<QLabel>("Label11");
+    const QFont normal = display->font();
+
+    p.list()->setCurrentRow(0);
+    bool wasCut = false;
+    const QString problem = FittedProblem(display, number, &wasCut);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(wasCut, cut);
+    QCOMPARE(display->toolTip(), u"名前： "_qs + name + (cut ? u'\n' + number : QString()));
+    QCOMPARE(display->accessibleName(), number);
+
+    p.child<QAction>("mnuSelectdial")->trigger();
+    QCOMPARE(rec.calls.size(), size_t(1));
+    QCOMPARE(rec.calls[0].text,
+             u"名前： "_qs + name + u"\r\n電話番号："_qs + number + u" にダイヤルしますよろしいですか"_qs);
+    QCOMPARE(dialer.actions, (QStringList{u"activate ﾀﾞｲﾔﾗｰ"_qs, u"chord Alt+N"_qs, u"text "_qs + number,
+                                          u"chord Alt+D"_qs, u"chord Alt+Shift+N"_qs, u"text "_qs + name}));
+
+    // The next, short number shows whole in the letters of the form again.
+    p.list()->setCurrentRow(1);
+    QCOMPARE(display->text(), u"03-1234-5678"_qs);
+    QCOMPARE(display->toolTip(), u"名前： 和田"_qs);
+    QCOMPARE(display->font(), normal);
 }
 
 // The first Down picks the first name; a click on the highlighted name shows its number again

@@ -9,6 +9,7 @@
 #include "mainwin/MainWindow.h"
 #include "storage/Settings.h"
 #include "tests/support/DialogFixture.h"
+#include "tests/support/FittedText.h"
 #include "tests/support/NoDesktop.h"
 #include "widgets/MessageBox.h"
 
@@ -291,10 +292,14 @@ void TestPlainText::numberDisplayAndDial() {
     list->setCurrentRow(0);
     auto* label = window.findChild<QLabel*>(QStringLiteral("Label11"));
     QCOMPARE(label->textFormat(), Qt::PlainText);
-    QCOMPARE(label->text(), text);
+    bool cut = false;
+    const QString problem = FittedProblem(label, text, &cut);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     window.grab();
-    // The tooltip reads back as set (the dial question is made of it) and shows as it reads.
-    const QString tooltip = QStringLiteral("名前： ") + text;
+    // The tooltip reads back as set, the whole number under the name when the display cuts it,
+    // and shows as it reads.
+    const QString nameLine = QStringLiteral("名前： ") + text;
+    const QString tooltip = nameLine + (cut ? u'\n' + text : QString());
     QCOMPARE(label->toolTip(), tooltip);
     QStringList fetched;
     QCOMPARE(shownToolTip(label, fetched), tooltip);
@@ -306,7 +311,7 @@ void TestPlainText::numberDisplayAndDial() {
     QCOMPARE(question.format, Qt::PlainText);
     // A number longer than its field (the picture paths) is not dialled; the refusal shows instead.
     if (text.size() <= 32) {
-        QCOMPARE(question.text, tooltip + QStringLiteral("\n電話番号：") + text +
+        QCOMPARE(question.text, nameLine + QStringLiteral("\n電話番号：") + text +
                                     QStringLiteral(" にダイヤルしますよろしいですか"));
     } else {
         QCOMPARE(question.text,
@@ -383,7 +388,15 @@ void TestPlainText::deleteDialog() {
     QCOMPARE(child<QListWidget>(dlg.get(), "List1")->item(0)->text(), text);
     auto* number = child<QLabel>(dlg.get(), "Label2");
     QCOMPARE(number->textFormat(), Qt::PlainText);
-    QCOMPARE(number->text(), text);
+    bool cut = false;
+    const QString problem = FittedProblem(number, text, &cut);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(number->toolTip(), cut ? text : QString());
+    if (cut) {
+        QStringList fetched;
+        QCOMPARE(shownToolTip(number, fetched), text);
+        QCOMPARE(fetched, QStringList());
+    }
     QCOMPARE(child<QLabel>(dlg.get(), "Label3")->textFormat(), Qt::PlainText);
     dlg->grab();
     QVERIFY(eventLoopRuns());

@@ -12,6 +12,7 @@
 #include "tests/support/DialogFixture.h"
 #include "tests/support/NoDesktop.h"
 #include "widgets/JapaneseUi.h"
+#include "widgets/ShownText.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -84,6 +85,8 @@ private slots:
     void cleanupTestCase() { windows.reset(); }
     void textsFit_data();
     void textsFit();
+    void shownCutsWholeCharacters_data();
+    void shownCutsWholeCharacters();
 
 private:
     std::unique_ptr<Windows> windows;
@@ -156,6 +159,28 @@ void TestTextFit::textsFit() {
                                                  .arg(needed)
                                                  .arg(available)
                                                  .arg(widget->font().toString())));
+}
+
+// Texts longer than a row shows are cut before a whole character, with "…" after it.
+void TestTextFit::shownCutsWholeCharacters_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    const QString astral = u"\U0002000B"_qs; // 𠀋, a pair of surrogates
+    QTest::newRow("as long as a row shows") << QString(256, u'名') << QString(256, u'名');
+    QTest::newRow("one more") << QString(257, u'名') << QString(255, u'名') + ellipsis;
+    QTest::newRow("a pair across the cut")
+        << QString(254, u'名') + astral + QString(10, u'名') << QString(254, u'名') + ellipsis;
+    QTest::newRow("a pair just before the cut")
+        << QString(253, u'名') + astral + QString(10, u'名') << QString(253, u'名') + astral + ellipsis;
+    QTest::newRow("pairs only") << astral.repeated(200) << astral.repeated(127) + ellipsis;
+}
+
+void TestTextFit::shownCutsWholeCharacters() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(Shown(text), shown);
+    QVERIFY(Shown(text).isValidUtf16());
 }
 
 int main(int argc, char* argv[]) {

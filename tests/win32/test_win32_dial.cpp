@@ -136,7 +136,7 @@ void TestWin32Dial::dialerPathIsInTheSystemFolder() {
 void TestWin32Dial::dialAndAnswerYes() {
     MessageBox::Recorder rec;
     rec.Answer(MessageBox::Answer::Yes);
-    DialSelected(&main_, number, QStringLiteral("名前： ") + name, name, *desktop_, DialerProgramPath());
+    DialSelected(&main_, number, name, *desktop_, DialerProgramPath());
     QCOMPARE(rec.calls.size(), size_t(1));
     QCOMPARE(rec.calls.front().title, QStringLiteral("ダイヤルの確認"));
 }
@@ -199,7 +199,7 @@ void TestWin32Dial::nothingTypedWhenTheDialerCannotComeUp() {
 
     MessageBox::Recorder rec;
     rec.Answer(MessageBox::Answer::Yes);
-    DialSelected(&main_, number, QStringLiteral("名前： ") + name, name, *desktop_, DialerProgramPath());
+    DialSelected(&main_, number, name, *desktop_, DialerProgramPath());
     QCOMPARE(rec.calls.size(), size_t(2));
     QCOMPARE(rec.calls.back().title, QStringLiteral("ダイヤルエラー"));
     QVERIFY(rec.calls.back().text.startsWith(QStringLiteral("ダイヤラーを起動できませんでした")));
