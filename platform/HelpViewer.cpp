@@ -197,6 +197,8 @@ private:
 // than that with tables inside tables; a page nested deeper than any real help page is refused.
 constexpr int deepestElements = 64;
 constexpr int deepestTables = 3;
+// Qt spends time on each item of a list that grows with the items before it.
+constexpr int mostListItems = 1000;
 
 // How Qt lays an element out, as far as its parser's implicit closing goes.
 enum class Display { inline_, block, none, table };
@@ -455,6 +457,7 @@ bool HelpPageNestsShallowly(QStringView page) {
     QtTags tags(page);
     QtTags::Tag tag;
     OpenElements open;
+    int listItems = 0;
     while (tags.Next(tag)) {
         if (tag.unsure) {
             return false;
@@ -464,10 +467,12 @@ bool HelpPageNestsShallowly(QStringView page) {
         }
         if (tag.kind == QtTags::Tag::open) {
             open.Open(tag.name, tag.ended);
+            listItems += tag.name == u"li";
         } else if (tag.kind == QtTags::Tag::close) {
             open.Close(tag.name);
         }
-        if (open.deepest > deepestElements || open.deepestTables > deepestTables) {
+        if (open.deepest > deepestElements || open.deepestTables > deepestTables ||
+            listItems > mostListItems) {
             return false;
         }
     }

@@ -55,6 +55,6 @@ HelpDocument ParseHelpDocument(const QString& html);
 QString HelpPage(const HelpDocument& doc, const QString& section);
 
 // Whether Qt's rich text shows a page quickly: the elements that Qt's parser keeps open, by its
-// own rules of implicit closing, never lie deeper than a real help page's. Where those rules are
-// uncertain the page is refused. One pass over the page.
+// own rules of implicit closing, never lie deeper than a real help page's, and its lists are not
+// thousands of items long. Where Qt's rules are uncertain the page is refused. One pass.
 bool HelpPageNestsShallowly(QStringView page);

@@ -478,7 +478,10 @@ void TestHelp::pageGuard_data() {
     QTest::newRow("a comment as older Qt reads it") << "<!-x -->" << false;
     // Qt's own implicit closes.
     QTest::newRow("paragraphs never closed") << times("<p>段落<b>太字", 5000) << true;
-    QTest::newRow("list items never closed") << "<ul>" + times("<li>項目<b>太字</b>", 5000) << true;
+    QTest::newRow("list items never closed") << "<ul>" + times("<li>項目<b>太字</b>", 1000) << true;
+    // Qt's time for a list item grows with the items before it.
+    QTest::newRow("as many list items as a page may") << times("<ul><li>項目</li></ul>", 1000) << true;
+    QTest::newRow("one list item more") << times("<ul><li>項目</li></ul>", 1001) << false;
     QTest::newRow("cells never closed") << "<table>" + times("<tr><td>a<td>b<b>", 2000) << true;
     QTest::newRow("cells without a table") << times("<b><td>", 5000) << true;
     QTest::newRow("a table around a lone cell") << "<td>" + times("<table><tr><td>", 3) << false;
