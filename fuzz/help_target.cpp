@@ -6,7 +6,6 @@
 #include <QTextDocument>
 
 #include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -19,8 +18,9 @@ void Load(const QString& page) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static std::unique_ptr<QGuiApplication> app;
-    app = std::make_unique<QGuiApplication>(*argc, *argv);
+    // Never destroyed: at exit Qt's own statics may already be gone.
+    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+    (void)app;
     Load(QStringLiteral("<p>フォント</p>")); // Qt's fonts found once, outside any input
     return 0;
 }

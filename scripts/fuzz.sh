@@ -33,12 +33,13 @@ seed_files() {
 
 # Per target: the longest input (above every limit of one entry, card or page, and at least 64 KiB,
 # so that books and imports of more than 1000 entries are made), the memory limit and the time
-# bound of one input. A help page the guard accepts must load well within its bound.
+# bound of one input. A help page the guard accepts must load well within its bound. Inputs may
+# be of any length from the start (-len_control=0): grown slowly they stay small for the minute.
 limits() {
     case $1 in
     vcard) echo -max_len=131072 -rss_limit_mb=2048 -timeout=25 ;;
-    help) echo -max_len=65536 -rss_limit_mb=2048 -timeout=10 ;;
-    *) echo -max_len=65536 -rss_limit_mb=1024 -timeout=10 ;;
+    help) echo -max_len=65536 -len_control=0 -rss_limit_mb=2048 -timeout=10 ;;
+    *) echo -max_len=65536 -len_control=0 -rss_limit_mb=2048 -timeout=10 ;;
     esac
 }
 
