@@ -10,9 +10,9 @@
 #include <QHash>
 #include <QImage>
 #include <QKeySequence>
+#include <QList>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
@@ -72,60 +72,347 @@ QString Notice(const QString& heading, const QString& text) {
                                text.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
+// How Qt's rich-text parser reads tags: where each begins and ends and the name it gives it. Qt
+// takes any "<" for a tag (spaces may follow it), a word of any characters for its name, quoted
+// words, attributes whose quoted values may hold ">", and a "/" anywhere after the attributes as
+// the end of an element with no content.
+class QtTags {
+public:
+    struct Tag {
+        enum Kind { open, close, other } kind = other;
+        QString name;        // lower case, as Qt compares them
+        bool ended = false;  // <x/>: no content
+        bool unsure = false; // read differently by other Qt versions, or through an entity
+        qsizetype begin = 0; // the "<"
+        qsizetype end = 0;   // after the ">"
+    };
+
+    explicit QtTags(QStringView html) : s_(html) {}
+
+    // The next tag; the text before it runs from the end of the last one.
+    bool Next(Tag& tag) {
+        const qsizetype open = s_.indexOf(u'<', pos_);
+        if (open < 0) {
+            pos_ = s_.size();
+            return false;
+        }
+        tag = Tag();
+        tag.begin = open;
+        pos_ = open + 1;
+        EatSpace();
+        if (At(pos_) == u'!') {
+            ++pos_;
+            if (At(pos_) == u'-' && At(pos_ + 1) == u'-') {
+                const qsizetype end = s_.indexOf(u"-->", pos_ + 2);
+                pos_ = end >= 0 ? end + 3 : s_.size();
+            } else {
+                // Qt has taken "<!-x" for a comment: versions may differ.
+                tag.unsure = At(pos_) == u'-';
+                SkipPast();
+            }
+        } else if (At(pos_) == u'/') {
+            ++pos_;
+            tag.kind = Tag::close;
+            tag.name = Word(tag.unsure).toLower().trimmed();
+            SkipPast();
+        } else {
+            tag.kind = Tag::open;
+            tag.name = Word(tag.unsure).toLower();
+            if (pos_ < s_.size() && s_.at(pos_).isSpace()) {
+                Attributes();
+            }
+            while (pos_ < s_.size() && s_.at(pos_) != u'>') {
+                tag.ended = tag.ended || s_.at(pos_) == u'/';
+                ++pos_;
+            }
+            pos_ = std::min(pos_ + 1, s_.size());
+        }
+        tag.end = pos_;
+        return true;
+    }
+
+private:
+    QChar At(qsizetype at) const { return at < s_.size() ? s_.at(at) : QChar(); }
+
+    void EatSpace() {
+        while (pos_ < s_.size() && s_.at(pos_).isSpace() && s_.at(pos_) != QChar::ParagraphSeparator) {
+            ++pos_;
+        }
+    }
+
+    void SkipPast() {
+        const qsizetype end = s_.indexOf(u'>', pos_);
+        pos_ = end < 0 ? s_.size() : end + 1;
+    }
+
+    // An entity in a name may decode to anything: such a name is unsure.
+    QString Word(bool& unsure) {
+        QString word;
+        const QChar quote = At(pos_);
+        if (quote == u'"' || quote == u'\'') {
+            ++pos_;
+            while (pos_ < s_.size()) {
+                const QChar c = s_.at(pos_++);
+                if (c == quote && (quote == u'"' || s_.at(pos_ - 2) != u'\\')) {
+                    break;
+                }
+                unsure = unsure || (quote == u'"' && c == u'&');
+                word += c;
+            }
+            return word;
+        }
+        while (pos_ < s_.size()) {
+            const QChar c = s_.at(pos_);
+            if (c == u'>' || (c == u'/' && At(pos_ + 1) == u'>') || c == u'<' || c == u'=' || c.isSpace()) {
+                break;
+            }
+            unsure = unsure || c == u'&';
+            word += c;
+            ++pos_;
+        }
+        return word;
+    }
+
+    void Attributes() {
+        bool ignored = false;
+        while (pos_ < s_.size()) {
+            EatSpace();
+            if (At(pos_) == u'>' || At(pos_) == u'/' || Word(ignored).isEmpty()) {
+                return;
+            }
+            EatSpace();
+            if (At(pos_) == u'=') {
+                ++pos_;
+                EatSpace();
+                Word(ignored);
+            }
+        }
+    }
+
+    QStringView s_;
+    qsizetype pos_ = 0;
+};
+
 // Qt's rich text spends time on each element that grows with how deep it lies, and far faster
 // than that with tables inside tables; a page nested deeper than any real help page is refused.
 constexpr int deepestElements = 64;
 constexpr int deepestTables = 3;
+// Qt spends time on each item of a list that grows with the items before it.
+constexpr int mostListItems = 1000;
 
-// Whether a page's elements nest no deeper than the above, in one pass over its text. Elements
-// with no content (img, br) and those the next of their kind ends (p, li, td) do not nest.
-bool NestsShallowly(const QString& html) {
-    static const QSet<QString> notNesting = {
-        QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),    QStringLiteral("col"),
-        QStringLiteral("embed"), QStringLiteral("hr"),    QStringLiteral("img"),   QStringLiteral("input"),
-        QStringLiteral("link"),  QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
-        QStringLiteral("track"), QStringLiteral("wbr"),   QStringLiteral("p"),     QStringLiteral("li"),
-        QStringLiteral("dt"),    QStringLiteral("dd"),    QStringLiteral("tr"),    QStringLiteral("td"),
-        QStringLiteral("th"),    QStringLiteral("thead"), QStringLiteral("tbody"), QStringLiteral("tfoot"),
-        QStringLiteral("option")};
-    const QString table = QStringLiteral("table");
-    int elements = 0;
-    int tables = 0;
-    qsizetype at = 0;
-    while ((at = html.indexOf(u'<', at)) >= 0) {
-        if (html.mid(at, 4) == QLatin1String("<!--")) {
-            const qsizetype end = html.indexOf(QLatin1String("-->"), at + 4);
-            if (end < 0) {
-                break;
-            }
-            at = end + 3;
-            continue;
+// How Qt lays an element out, as far as its parser's implicit closing goes.
+enum class Display { inline_, block, none, table };
+
+Display DisplayOf(const QString& name) {
+    static const QHash<QString, Display> known = [] {
+        QHash<QString, Display> h;
+        for (const char* n :
+             {"blockquote", "body", "caption", "center", "dd", "div", "dl",  "dt", "h1", "h2", "h3", "h4",
+              "h5",         "h6",   "hr",      "li",     "ol", "p",   "pre", "qt", "td", "th", "ul"}) {
+            h.insert(QString::fromLatin1(n), Display::block);
         }
-        const bool closing = at + 1 < html.size() && html.at(at + 1) == u'/';
-        qsizetype nameEnd = at + (closing ? 2 : 1);
-        while (nameEnd < html.size() && html.at(nameEnd).isLetterOrNumber()) {
-            ++nameEnd;
+        for (const char* n : {"head", "link", "meta", "script", "style", "title"}) {
+            h.insert(QString::fromLatin1(n), Display::none);
         }
-        const QString name = html.mid(at + (closing ? 2 : 1), nameEnd - at - (closing ? 2 : 1)).toLower();
-        const qsizetype tagEnd = html.indexOf(u'>', nameEnd);
-        if (tagEnd < 0) {
-            break;
+        for (const char* n : {"table", "tbody", "tfoot", "thead", "tr"}) {
+            h.insert(QString::fromLatin1(n), Display::table);
         }
-        at = tagEnd + 1;
-        if (name.isEmpty() || !name.at(0).isLetter() || notNesting.contains(name) ||
-            (!closing && html.at(tagEnd - 1) == u'/')) {
-            continue;
-        }
-        const int step = closing ? -1 : 1;
-        elements = std::max(0, elements + step);
-        if (name == table) {
-            tables = std::max(0, tables + step);
-        }
-        if (elements > deepestElements || tables > deepestTables) {
-            return false;
-        }
+        return h;
+    }();
+    return known.value(name, Display::inline_);
+}
+
+// The element Qt takes a name for: "qt" is its body.
+QStringView KindOf(const QString& name) {
+    return name == u"qt" ? QStringView(u"body") : QStringView(name);
+}
+
+// Whether Qt lets an element of this kind lie directly in one of that kind.
+bool AllowedIn(QStringView kind, QStringView parent) {
+    if (kind == u"dd" || kind == u"dt") {
+        return parent == u"dl";
+    }
+    if (kind == u"tr") {
+        return parent == u"table" || parent == u"thead" || parent == u"tbody" || parent == u"tfoot";
+    }
+    if (kind == u"td" || kind == u"th") {
+        return parent == u"tr";
+    }
+    if (kind == u"thead" || kind == u"tbody" || kind == u"tfoot" || kind == u"caption") {
+        return parent == u"table";
+    }
+    if (kind == u"body") {
+        return parent != u"head";
     }
     return true;
+}
+
+// The elements Qt keeps open, with its rules for closing them: a close tag ends the nearest open
+// element of its name (or nothing), and an opening tag may end others first or open a table
+// around itself.
+class OpenElements {
+public:
+    void Open(const QString& name, bool ended) {
+        const QStringView kind = KindOf(name);
+        qsizetype parent = open_.size(); // the new element lies in open_[parent - 1], or at the top
+        if (kind == u"td" && Nearest(u"tr") < 0) {
+            Push(QStringLiteral("table"), Display::inline_);
+            Push(QStringLiteral("tr"), Display::inline_);
+            parent = open_.size();
+        } else if (kind == u"tr" && Nearest(u"table") < 0) {
+            Push(QStringLiteral("table"), Display::inline_);
+            parent = open_.size();
+        }
+        if (kind == u"p") {
+            // A paragraph ends the inline elements of a paragraph it is in, and that paragraph.
+            qsizetype block = parent;
+            while (block > 0 && open_[block - 1].display != Display::block) {
+                --block;
+            }
+            if (block > 0 && KindOf(open_[block - 1].name) == u"p") {
+                parent = block;
+            }
+        }
+        if ((kind == u"p" || kind == u"li") && parent > 0 && KindOf(open_[parent - 1].name) == kind) {
+            --parent;
+        }
+        while (parent > 0 && !AllowedIn(kind, KindOf(open_[parent - 1].name))) {
+            --parent;
+        }
+        Truncate(parent);
+        const bool empty = kind == u"img" || kind == u"hr" || kind == u"br" || kind == u"meta";
+        if (!empty && !ended) {
+            const bool hidden = parent > 0 && open_[parent - 1].display == Display::none;
+            Push(name, hidden ? Display::none : DisplayOf(name));
+        }
+    }
+
+    void Close(const QString& name) {
+        for (qsizetype i = open_.size(); i > 0; --i) {
+            if (open_[i - 1].name == name) {
+                Truncate(i - 1);
+                return;
+            }
+        }
+    }
+
+    qsizetype deepest = 0;
+    int deepestTables = 0;
+
+private:
+    struct Element {
+        QString name;
+        Display display;
+    };
+
+    qsizetype Nearest(QStringView kind) const {
+        for (qsizetype i = open_.size(); i > 0; --i) {
+            if (KindOf(open_[i - 1].name) == kind) {
+                return i - 1;
+            }
+        }
+        return -1;
+    }
+
+    void Push(const QString& name, Display display) {
+        open_.push_back({name, display});
+        tables_ += KindOf(name) == u"table";
+        deepest = std::max(deepest, open_.size());
+        deepestTables = std::max(deepestTables, tables_);
+    }
+
+    void Truncate(qsizetype size) {
+        while (open_.size() > size) {
+            tables_ -= KindOf(open_.back().name) == u"table";
+            open_.pop_back();
+        }
+    }
+
+    QList<Element> open_;
+    int tables_ = 0;
+};
+
+bool IsWide(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFF61 && c <= 0xFF9F) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+           (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+// Qt shows a line break in the text as a space, which Japanese does not put between its words: a
+// break between two wide characters is dropped, with the spaces around it and across inline tags.
+QString JoinWideLines(const QString& html) {
+    QString out;
+    out.reserve(html.size());
+    QString held;     // spaces and inline tags after a wide character, until the next one shows
+    QString heldTags; // the same without the spaces
+    bool holding = false;
+    bool heldBreak = false;
+    bool afterWide = false;
+    int pre = 0;
+    const auto release = [&](bool join) {
+        out += join ? heldTags : held;
+        held.clear();
+        heldTags.clear();
+        holding = heldBreak = false;
+    };
+    const auto text = [&](QStringView t) {
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const QChar c = t.at(i);
+            const bool lineBreak = c == u'\n' || c == u'\r';
+            if (pre == 0 && (lineBreak || c == u' ' || c == u'\t' || c == u'\f')) {
+                if (afterWide) {
+                    holding = true;
+                    heldBreak = heldBreak || lineBreak;
+                    held += c;
+                } else {
+                    out += c;
+                }
+                continue;
+            }
+            char32_t code = c.unicode();
+            qsizetype n = 1;
+            if (c.isHighSurrogate() && i + 1 < t.size() && t.at(i + 1).isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(c, t.at(i + 1));
+                n = 2;
+            }
+            const bool wide = IsWide(code);
+            if (holding) {
+                release(heldBreak && wide);
+            }
+            out += t.mid(i, n);
+            i += n - 1;
+            afterWide = wide && pre == 0;
+        }
+    };
+    QtTags tags(html);
+    QtTags::Tag tag;
+    qsizetype at = 0;
+    while (tags.Next(tag)) {
+        text(QStringView(html).mid(at, tag.begin - at));
+        const QStringView source = QStringView(html).mid(tag.begin, tag.end - tag.begin);
+        const bool inlineTag = tag.kind == QtTags::Tag::other || (DisplayOf(tag.name) == Display::inline_ &&
+                                                                  tag.name != u"br" && tag.name != u"img");
+        if (tag.name == u"pre") {
+            pre = std::max(0, pre + (tag.kind == QtTags::Tag::open ? 1 : -1));
+        }
+        if (holding && inlineTag) {
+            held += source;
+            heldTags += source;
+        } else {
+            if (holding) {
+                release(false);
+            }
+            out += source;
+            afterWide = afterWide && inlineTag;
+        }
+        at = tag.end;
+    }
+    text(QStringView(html).mid(at));
+    if (holding) {
+        release(false);
+    }
+    return out;
 }
 
 QString PageFor(const QString& path, const QString& id) {
@@ -138,14 +425,15 @@ QString PageFor(const QString& path, const QString& id) {
                            "確かめてください。")
                 .arg(path.isEmpty() ? QString(helpFileName) : path));
     }
-    if (const auto it = doc->sections.constFind(id); it != doc->sections.constEnd()) {
-        if (!NestsShallowly(*it)) {
+    if (doc->sections.contains(id)) {
+        const QString page = HelpPage(*doc, id);
+        if (!HelpPageNestsShallowly(page)) {
             return Notice(
                 QStringLiteral("ページを表示できません"),
                 QStringLiteral("ヘルプファイル「%1」のこのページは入れ子が深すぎるため表示できません。")
                     .arg(name));
         }
-        return Page(doc->style, *it);
+        return page;
     }
     if (id == contentsId) {
         return Notice(QStringLiteral("目次が見つかりません"),
@@ -157,6 +445,39 @@ QString PageFor(const QString& path, const QString& id) {
 }
 
 } // namespace
+
+QString HelpPage(const HelpDocument& doc, const QString& section) {
+    const auto it = doc.sections.constFind(section);
+    return it == doc.sections.constEnd() ? QString() : Page(doc.style, JoinWideLines(*it));
+}
+
+// Unsure tags (an entity in a name, a comment that versions of Qt read differently) refuse the
+// page: a refused page is a notice, a page wrongly taken a freeze.
+bool HelpPageNestsShallowly(QStringView page) {
+    QtTags tags(page);
+    QtTags::Tag tag;
+    OpenElements open;
+    int listItems = 0;
+    while (tags.Next(tag)) {
+        if (tag.unsure) {
+            return false;
+        }
+        if (tag.name.isEmpty()) {
+            continue;
+        }
+        if (tag.kind == QtTags::Tag::open) {
+            open.Open(tag.name, tag.ended);
+            listItems += tag.name == u"li";
+        } else if (tag.kind == QtTags::Tag::close) {
+            open.Close(tag.name);
+        }
+        if (open.deepest > deepestElements || open.deepestTables > deepestTables ||
+            listItems > mostListItems) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // <section id="..." ...> ... </section>, sections not nested; a section that is never closed ends
 // the search, as no later one can be closed either.

@@ -49,3 +49,12 @@ struct HelpDocument {
 
 // One pass over the text, however malformed: the work grows with its length alone.
 HelpDocument ParseHelpDocument(const QString& html);
+
+// The page the viewer shows for a section: the section with the document's style, its Japanese
+// lines joined where the file breaks them. Empty for a section the document does not have.
+QString HelpPage(const HelpDocument& doc, const QString& section);
+
+// Whether Qt's rich text shows a page quickly: the elements that Qt's parser keeps open, by its
+// own rules of implicit closing, never lie deeper than a real help page's, and its lists are not
+// thousands of items long. Where Qt's rules are uncertain the page is refused. One pass.
+bool HelpPageNestsShallowly(QStringView page);

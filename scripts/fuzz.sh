@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(book settings numbers cp932 conversion vcard)
+[ ${#targets[@]} -gt 0 ] || targets=(book settings numbers cp932 conversion vcard help)
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 
@@ -23,15 +23,30 @@ crashes=build-fuzz/crashes
 mkdir -p "$crashes"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# The help target's Qt keeps fontconfig's and its platform plugin's one-time allocations.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
 # Every target is given every seed: whatever the bytes, each check must hold.
 seed_files() {
     find "fuzz/corpus/$1" tests/data -type f 2>/dev/null
 }
 
+# Per target: the longest input (above every limit of one entry, card or page, and at least 64 KiB,
+# so that books and imports of more than 1000 entries are made), the memory limit and the time
+# bound of one input. A help page the guard accepts must load well within its bound. Inputs may
+# be of any length from the start (-len_control=0): grown slowly they stay small for the minute.
+limits() {
+    case $1 in
+    vcard) echo -max_len=131072 -rss_limit_mb=2048 -timeout=25 ;;
+    help) echo -max_len=65536 -len_control=0 -rss_limit_mb=2048 -timeout=10 ;;
+    *) echo -max_len=65536 -len_control=0 -rss_limit_mb=2048 -timeout=10 ;;
+    esac
+}
+
 options() {
     local target=$1
-    echo -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 "-artifact_prefix=$crashes/$target-"
+    limits "$target"
+    echo -print_final_stats=1 "-artifact_prefix=$crashes/$target-"
     [ -f "fuzz/dict/$target.dict" ] && echo "-dict=fuzz/dict/$target.dict"
     return 0
 }

@@ -84,6 +84,12 @@ private slots:
     void malformedFileInOnePass();
     void picturesOnlyFromTheFolder_data();
     void picturesOnlyFromTheFolder();
+    void pageGuard_data();
+    void pageGuard();
+    void everyPageOfTheHelpFileShown();
+    void japaneseLinesJoined_data();
+    void japaneseLinesJoined();
+    void japaneseLinesJoinedInTheHelpFile();
 
 private:
     QTemporaryDir dir_;
@@ -349,7 +355,7 @@ void TestHelp::malformedFileInOnePass_data() {
                                                     QStringLiteral("</section>"), 200'000)
                                     << QStringList{"topic-10"} << "長い";
     QTest::newRow("nested as deep as a page may")
-        << QStringLiteral("<section id=\"topic-10\"><h1>深い</h1>") + QStringLiteral("<div>").repeated(61) +
+        << QStringLiteral("<section id=\"topic-10\"><h1>深い</h1>") + QStringLiteral("<div>").repeated(53) +
                QStringLiteral("<table><tr><td>").repeated(3) + QStringLiteral("</section>")
         << QStringList{"topic-10"} << "深い";
     QTest::newRow("elements nested deeper")
@@ -442,6 +448,143 @@ void TestHelp::picturesOnlyFromTheFolder() {
                          : type == QMetaType::QImage ? resource.value<QImage>()
                                                      : QImage::fromData(resource.toByteArray());
     QCOMPARE(shown.size() == QSize(4, 4), loaded);
+}
+
+void TestHelp::pageGuard_data() {
+    QTest::addColumn<QString>("body"); // of topic 10, after its heading
+    QTest::addColumn<bool>("shown");
+    const auto times = [](const QString& piece, int n) { return piece.repeated(n); };
+    // Qt's parser keeps an element open until a close tag of its own name: other closes are no
+    // closes at all, and each one walks up through everything open.
+    QTest::newRow("bold, closed by other names") << times(times("<b>", 60) + times("</x>", 60), 340) << false;
+    QTest::newRow("lists, closed by other names")
+        << times(times("<ul><li>", 30) + times("</x>", 60), 340) << false;
+    QTest::newRow("closes of names that are open further down")
+        << times("<i>" + times("<b>", 60) + "</i>", 340) << true;
+    QTest::newRow("closes of open names") << times(times("<b>", 60) + times("</b>", 60), 340) << true;
+    // What Qt takes for a tag and its name.
+    QTest::newRow("space after the <") << times("< b>", 100) << false;
+    QTest::newRow("names of digits") << times("<1>", 100) << false;
+    QTest::newRow("names with a hyphen, closed by a shorter one")
+        << times(times("<b-c>", 60) + times("</b>", 60), 10) << false;
+    QTest::newRow("quoted names") << times("<\"b\">", 100) << false;
+    QTest::newRow("names through an entity") << times("<&#98;>", 10) << false;
+    QTest::newRow("\">\" inside a quoted value") << times("<b title=\">\">", 100) << false;
+    QTest::newRow("elements Qt does not know to be empty") << times("<wbr><input>", 50) << false;
+    QTest::newRow("elements Qt knows to be empty")
+        << times("<br><img src=\"x.png\"><hr><meta>", 5000) << true;
+    QTest::newRow("elements ended by a slash") << times("<b/><i />", 5000) << true;
+    QTest::newRow("tags inside a comment") << "<!--" + times("<b>", 5000) + "-->" << true;
+    QTest::newRow("a comment as older Qt reads it") << "<!-x -->" << false;
+    // Qt's own implicit closes.
+    QTest::newRow("paragraphs never closed") << times("<p>段落<b>太字", 5000) << true;
+    QTest::newRow("list items never closed") << "<ul>" + times("<li>項目<b>太字</b>", 1000) << true;
+    // Qt's time for a list item grows with the items before it.
+    QTest::newRow("as many list items as a page may") << times("<ul><li>項目</li></ul>", 1000) << true;
+    QTest::newRow("one list item more") << times("<ul><li>項目</li></ul>", 1001) << false;
+    QTest::newRow("cells never closed") << "<table>" + times("<tr><td>a<td>b<b>", 2000) << true;
+    QTest::newRow("cells without a table") << times("<b><td>", 5000) << true;
+    QTest::newRow("a table around a lone cell") << "<td>" + times("<table><tr><td>", 3) << false;
+    QTest::newRow("paragraphs in a hidden element") << "<head>" + times("<p><b>", 100) << false;
+    QTest::newRow("paragraphs in a division") << times("<p><div>", 40) << false;
+    // The limits: 64 elements, html and body among them; 3 tables.
+    QTest::newRow("as deep as a page may") << times("<div>", 62) << true;
+    QTest::newRow("one deeper") << times("<div>", 63) << false;
+    QTest::newRow("tables as deep as a page may") << times("<table><tr><td>", 3) << true;
+    QTest::newRow("one table deeper") << times("<table><tr><td>", 4) << false;
+}
+
+// The page guard follows what Qt's parser keeps open, so that no page that would take Qt minutes
+// is shown and flat pages however written are; the viewer shows the page or its notice.
+void TestHelp::pageGuard() {
+    QFETCH(QString, body);
+    QFETCH(bool, shown);
+    const QString file =
+        QStringLiteral("<style>p { margin: 0 }</style><section id=\"topic-10\"><h1>見出し</h1>") + body +
+        QStringLiteral("</section>");
+    const HelpDocument doc = ParseHelpDocument(file);
+    QCOMPARE(HelpPageNestsShallowly(HelpPage(doc, "topic-10")), shown);
+
+    const QString path = dir_.filePath("guarded.hlp");
+    QVERIFY(writeFile(path, file.toUtf8()));
+    HelpViewer viewer;
+    viewer.SetHelpFile(path);
+    viewer.ShowHelpTopic(nullptr, 10);
+    if (shown) {
+        QCOMPARE(headings(viewer), QStringList{"見出し"});
+    } else {
+        QVERIFY(textOf(viewer)->toPlainText().contains(u"ページを表示できません"_qs));
+    }
+}
+
+void TestHelp::everyPageOfTheHelpFileShown() {
+    QFile f(shippedFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const HelpDocument doc = ParseHelpDocument(QString::fromUtf8(f.readAll()));
+    QCOMPARE(doc.sections.size(), 6);
+    for (auto it = doc.sections.cbegin(); it != doc.sections.cend(); ++it) {
+        QVERIFY2(HelpPageNestsShallowly(HelpPage(doc, it.key())), qPrintable(it.key()));
+    }
+}
+
+void TestHelp::japaneseLinesJoined_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("text"); // as the viewer shows it
+    QTest::newRow("kana") << "<p>削除しますかの\nようにたずねます</p>"
+                          << "削除しますかのようにたずねます";
+    QTest::newRow("spaces around the break") << "<p>漢字 \n\t  かな</p>"
+                                             << "漢字かな";
+    QTest::newRow("CRLF") << "<p>漢字\r\nかな</p>"
+                          << "漢字かな";
+    QTest::newRow("punctuation") << "<p>終わり。\n「始め」、\n（注）</p>"
+                                 << "終わり。「始め」、（注）";
+    QTest::newRow("across inline tags") << "<p><b>名前</b>\n<a href=\"#contents\">目次</a></p>"
+                                        << "名前目次";
+    QTest::newRow("half-width katakana") << "<p>ｶﾀｶﾅ\nｶﾅ</p>"
+                                         << "ｶﾀｶﾅｶﾅ";
+    QTest::newRow("outside the basic plane") << "<p>𠮷野\n𠮷</p>"
+                                             << "𠮷野𠮷";
+    QTest::newRow("Latin words") << "<p>Ctrl+S\nsaves</p>"
+                                 << "Ctrl+S saves";
+    QTest::newRow("Japanese, then Latin") << "<p>形式\nVer2.10</p>"
+                                          << "形式 Ver2.10";
+    QTest::newRow("Latin, then Japanese") << "<p>1000\n件</p>"
+                                          << "1000 件";
+    QTest::newRow("a space that is no line break") << "<p>名前： 山田</p>"
+                                                   << "名前： 山田";
+    QTest::newRow("after a line break tag") << "<p>一行<br>\n二行</p>"
+                                            << "一行\n二行";
+    QTest::newRow("preformatted") << "<pre>一行\n二行</pre>"
+                                  << "一行\n二行";
+}
+
+// Between two Japanese characters a line break of the file is no space; between Latin words, and
+// between Latin and Japanese, it stays one.
+void TestHelp::japaneseLinesJoined() {
+    QFETCH(QString, body);
+    QFETCH(QString, text);
+    const QString path = dir_.filePath("lines.hlp");
+    QVERIFY(writeFile(path, ("<section id=\"topic-10\"><h1>見出し</h1>" + body + "</section>").toUtf8()));
+    HelpViewer viewer;
+    viewer.SetHelpFile(path);
+    viewer.ShowHelpTopic(nullptr, 10);
+    QString shown = textOf(viewer)->toPlainText();
+    shown = shown.mid(shown.indexOf(u'\n') + 1); // after the heading
+    QCOMPARE(shown, text);
+}
+
+void TestHelp::japaneseLinesJoinedInTheHelpFile() {
+    HelpViewer viewer;
+    viewer.SetHelpFile(file_);
+    viewer.ShowHelpTopic(nullptr, 12);
+    const QString deleting = textOf(viewer)->toPlainText();
+    QVERIFY2(deleting.contains(u"「3つの選択項目を削除しますか」のようにたずねます。"_qs),
+             qPrintable(deleting));
+    viewer.ShowHelpTopic(nullptr, 10);
+    const QString main = textOf(viewer)->toPlainText();
+    QVERIFY2(main.contains(u"PELCONV200 と PELCONV210 で Ver2.10 の形式に変換してから"_qs), qPrintable(main));
+    QVERIFY2(main.contains(u"実行します。いま使えないコマンドは"_qs), qPrintable(main));
+    QVERIFY2(main.contains(u"「削除不可」のように「～不可」と表示されます。"_qs), qPrintable(main));
 }
 
 QTEST_MAIN(TestHelp)
