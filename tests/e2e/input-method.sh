@@ -29,7 +29,9 @@ im_home=$work/im
 dir=""
 bus=""
 im=""
+pid=""
 cleanup() {
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
     # Fcitx leads a process group of its own, with the Mozc server it starts.
     [ -z "$im" ] || kill -- "-$im" 2>/dev/null || true
     [ -z "$bus" ] || kill "$bus" 2>/dev/null || true
@@ -131,6 +133,18 @@ type_entry() {
     sleep 0.3
 }
 
+# commit_and_close DIALOG QUESTION: Return on the commit button, Return on the box titled QUESTION
+# (its default button), then the dialog closed.
+commit_and_close() {
+    local box
+    xdotool key Return
+    box=$(wait_window "$2") || fail "no $2: the active window is $(xdotool getactivewindow getwindowname)"
+    press "$box" Return
+    sleep 0.3
+    press "$1" Escape
+    sleep 0.5
+}
+
 save_and_check() {
     local expected=$1 box actual
     press "$main" ctrl+s
@@ -147,12 +161,7 @@ sleep 1
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 type_entry yamada yamada 03-1234-5678
-xdotool key Return
-box=$(wait_window "登録の確認") || fail "no confirmation: $(xdotool getactivewindow getwindowname)"
-press "$box" Return
-sleep 0.3
-press "$dialog" Escape
-sleep 0.5
+commit_and_close "$dialog" "登録の確認"
 save_and_check "やまだ|やまだ|03-1234-5678"
 
 # The change dialog is a new window with an input context of its own, opened while the main
@@ -165,12 +174,7 @@ press "$dialog" Down
 press "$dialog" alt+n
 xdotool key ctrl+a BackSpace
 type_entry tanaka tanaka 06-1111-2222
-xdotool key Return
-box=$(wait_window "変更の確認") || fail "no change confirmation: $(xdotool getactivewindow getwindowname)"
-press "$box" Return
-sleep 0.3
-press "$dialog" Escape
-sleep 0.5
+commit_and_close "$dialog" "変更の確認"
 save_and_check "たなか|たなか|06-1111-2222"
 
 press "$main" ctrl+q
