@@ -16,7 +16,7 @@ skip() {
 [ "$(id -u)" -eq 0 ] || skip "not run as root"
 [ -x /usr/bin/setpriv ] || skip "no setpriv"
 [ -x /usr/bin/setsid ] || skip "no setsid"
-[ -x /usr/bin/dbus-daemon ] || skip "no dbus-daemon"
+[ -x /usr/bin/dbus-daemon ] && [ -x /usr/bin/dbus-send ] || skip "no dbus-daemon or dbus-send"
 [ -x /usr/bin/dpkg-query ] || skip "no dpkg-query"
 for package in fcitx5 fcitx5-mozc fcitx5-frontend-qt6; do
     /usr/bin/dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
