@@ -19,8 +19,8 @@ protected:
             ApplyInputMode(static_cast<QWidget*>(watched), mode_);
         }
         if (event->type() == QEvent::InputMethodQuery && mode_ == InputMode::Off) {
-            // Input methods ask only this, and Qt 6.4's line edit answers true whatever its
-            // attribute and hints say.
+            // Qt and the input methods ask this whether a field takes an input method; Qt 6.4's
+            // line edit answers ImEnabled true whatever its attribute and hints say.
             auto* query = static_cast<QInputMethodQueryEvent*>(event);
             watched->event(query);
             if (query->queries() & Qt::ImEnabled) {

@@ -28,7 +28,6 @@ void SetInputMethodOpen(QWidget* field, bool open) {
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
