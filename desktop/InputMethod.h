@@ -2,6 +2,9 @@
 
 class QWidget;
 
-// Opens the window's input method for Japanese (hiragana) or closes it, where the system lets a
-// program do so (Windows, through IMM32); elsewhere the input method keeps its own state.
+// Opens the input method of the field's window for Japanese (hiragana) or closes it, where a
+// program can: on Windows through IMM32; on Linux through Fcitx 5's controller on the session
+// bus, when Fcitx is there (nothing happens and nothing waits otherwise). IBus keeps the mode the
+// user chose: it takes mode switches only from the connection of Qt's own plugin, and its engine
+// switch would change every program.
 void SetInputMethodOpen(QWidget* field, bool open);

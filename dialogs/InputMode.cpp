@@ -3,19 +3,30 @@
 #include "desktop/InputMethod.h"
 
 #include <QEvent>
+#include <QInputMethodQueryEvent>
 #include <QObject>
 #include <QWidget>
 
 namespace {
 
-class FocusWatcher : public QObject {
+class ModeKeeper : public QObject {
 public:
-    FocusWatcher(QWidget* field, InputMode mode) : QObject(field), mode_(mode) {}
+    ModeKeeper(QWidget* field, InputMode mode) : QObject(field), mode_(mode) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn) {
             ApplyInputMode(static_cast<QWidget*>(watched), mode_);
+        }
+        if (event->type() == QEvent::InputMethodQuery && mode_ == InputMode::Off) {
+            // Qt and the input methods ask this whether a field takes an input method; Qt 6.4's
+            // line edit answers ImEnabled true whatever its attribute and hints say.
+            auto* query = static_cast<QInputMethodQueryEvent*>(event);
+            watched->event(query);
+            if (query->queries() & Qt::ImEnabled) {
+                query->setValue(Qt::ImEnabled, false);
+            }
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -45,5 +56,5 @@ void ApplyInputMode(QWidget* field, InputMode mode) {
 
 void KeepInputMode(QWidget* field, InputMode mode) {
     ApplyInputMode(field, mode);
-    field->installEventFilter(new FocusWatcher(field, mode));
+    field->installEventFilter(new ModeKeeper(field, mode));
 }

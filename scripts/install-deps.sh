@@ -9,6 +9,8 @@ packages=(
     libicu-dev libxdo-dev libmecab-dev mecab-ipadic-utf8
     xvfb xauth xdotool x11-utils openbox
     fonts-ipafont-gothic
+    # Japanese input under Fcitx 5 and Mozc, for the end-to-end test of the entry fields.
+    fcitx5 fcitx5-mozc fcitx5-frontend-qt6 dbus-daemon dbus-bin
     libbenchmark-dev
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QInputMethodQueryEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -144,23 +145,32 @@ void TestEntryFields::inputModes_data() {
 }
 
 // The input method serves the name and the reading, not the number, whichever field has the focus.
+// Qt lets an input method in where the focused field answers ImEnabled true to its query event.
 void TestEntryFields::inputModes() {
     QFETCH(QString, dialog);
     Context c;
     auto dlg = openDialog(dialog, c.ctx);
     QVERIFY(dlg && dlg->isActiveWindow());
     const auto latin = Qt::ImhDigitsOnly | Qt::ImhLatinOnly | Qt::ImhPreferLatin;
+    const auto takesInputMethod = [](QObject* field) {
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+        QCoreApplication::sendEvent(field, &query);
+        return query.value(Qt::ImEnabled).toBool();
+    };
     for (const char* focused : {"Text1", "Text2", "Text3", "Text1"}) {
         auto* field = dlg->findChild<QLineEdit*>(focused);
         field->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(takesInputMethod(QGuiApplication::focusObject()), field->objectName() != u"Text3");
         for (const char* name : {"Text1", "Text2"}) {
             auto* japanese = dlg->findChild<QLineEdit*>(name);
             QVERIFY2(japanese->testAttribute(Qt::WA_InputMethodEnabled), name);
+            QVERIFY2(takesInputMethod(japanese), name);
             QCOMPARE(japanese->inputMethodHints(), Qt::ImhNone);
         }
         auto* number = dlg->findChild<QLineEdit*>("Text3");
         QVERIFY(!number->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(!takesInputMethod(number));
         QCOMPARE(number->inputMethodHints(), latin);
     }
 }
