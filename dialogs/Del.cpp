@@ -17,7 +17,6 @@
 
 namespace {
 constexpr DialogTraits traits{.slot = WindowSlot::Del, .refillsMainList = true, .helpTopic = 12};
-constexpr int keyEnter = 13;
 } // namespace
 
 Del::Del(const DialogContext& ctx, QWidget* parent)
@@ -62,7 +61,7 @@ void Del::List1_ItemCheck(QListWidgetItem* item) {
 
 void Del::List1_Click() {
     const int p = ui->List1->currentRow();
-    const QString number = p >= 0 ? Shown(ctx_.book.Numbers(p + 1)) : QString();
+    const QString number = p >= 0 ? Shown(ctx_.book.Numbers(SlotOfRow(p))) : QString();
     // A number shown cut is read whole from the tooltip and by screen readers.
     const bool whole = ShowFitted(ui->Label2, number);
     ui->Label2->setToolTip(whole ? QString() : number);
@@ -78,10 +77,8 @@ void Del::List1_Click() {
                               : QStringLiteral("選択項目無し"));
 }
 
-void Del::List1_KeyPress(int keyAscii) {
-    if (keyAscii != keyEnter) {
-        return;
-    }
+// Enter ticks or unticks the current name.
+void Del::List1_KeyPress() {
     if (QListWidgetItem* item = ui->List1->currentItem()) {
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
@@ -90,7 +87,7 @@ void Del::List1_KeyPress(int keyAscii) {
 bool Del::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == ui->List1 &&
         IsEnterKey(static_cast<QKeyEvent*>(event))) {
-        List1_KeyPress(keyEnter);
+        List1_KeyPress();
         return true;
     }
     // A press on a check box ticks the item without making it current; the user expects the

@@ -25,7 +25,7 @@ private:
     void Form_Load();
     void List1_Click();
     void List1_ItemCheck(QListWidgetItem* item);
-    void List1_KeyPress(int keyAscii);
+    void List1_KeyPress();
     void Command1_Click();
 
     std::unique_ptr<Ui::Del> ui;

@@ -71,9 +71,9 @@ void henkou::List1_Click() {
         SetBackground(field, Qt::white);
     }
     const PhoneBook& book = ctx_.book;
-    ui->Text1->setText(book.Names(p + 1));
-    ui->Text2->setText(book.Readings(p + 1));
-    ui->Text3->setText(book.Numbers(p + 1));
+    ui->Text1->setText(book.Names(SlotOfRow(p)));
+    ui->Text2->setText(book.Readings(SlotOfRow(p)));
+    ui->Text3->setText(book.Numbers(SlotOfRow(p)));
     // A text longer than its field shows its beginning, where the user starts reading.
     for (QLineEdit* field : {ui->Text1, ui->Text2, ui->Text3}) {
         field->home(false);
@@ -87,7 +87,7 @@ void henkou::Command1_Click() {
     if (p < 0) {
         return;
     }
-    const int k = p + 1;
+    const int k = SlotOfRow(p);
     const PhoneBook& book = ctx_.book;
     const QString name = ui->Text1->text();
     const QString reading = ui->Text2->text();
@@ -104,7 +104,7 @@ void henkou::Command1_Click() {
     const int s = ctx_.book.ChangeEntry(k, name, reading, number);
     ctx_.main.MarkDirty();
     ListNames(*ui->List1, ctx_.book);
-    ui->List1->setCurrentRow(s - 1);
+    ui->List1->setCurrentRow(RowOfSlot(s));
 }
 
 // Only a valid entry that differs from the stored one can be committed.
@@ -112,7 +112,8 @@ void henkou::UpdateCommitButton() {
     const int p = Selected();
     bool enable = p >= 0 && AllBlack(*ui->Text1, *ui->Text2, *ui->Text3);
     if (enable) {
-        enable = DiffersFromEntry(ctx_.book, p + 1, ui->Text1->text(), ui->Text2->text(), ui->Text3->text());
+        enable = DiffersFromEntry(ctx_.book, SlotOfRow(p), ui->Text1->text(), ui->Text2->text(),
+                                  ui->Text3->text());
     }
     ui->Command1->setEnabled(enable);
 }

@@ -16,7 +16,6 @@ public:
     henkou(const DialogContext& ctx, QWidget* parent);
     ~henkou() override;
 
-protected:
 private:
     void Form_Load();
     void List1_Click();

@@ -16,7 +16,6 @@ public:
     touroku(const DialogContext& ctx, QWidget* parent);
     ~touroku() override;
 
-protected:
 private:
     void Form_Load();
     void Command1_Click();

@@ -312,7 +312,7 @@ void MainWindow::List1_Click() {
         ui->Label11->setAccessibleName(QString());
         return;
     }
-    const int slot = ui->List1->row(selected.constFirst()) + 1;
+    const int slot = SlotOfRow(ui->List1->row(selected.constFirst()));
     const QString number = Shown(book_.Numbers(slot));
     QString tip = QStringLiteral("名前： ") + Shown(book_.Names(slot));
     // A number shown cut is read whole from the tooltip and by screen readers.
@@ -375,7 +375,7 @@ void MainWindow::DialCommand() {
         return;
     }
     // The display may show the number cut: the entry has it whole.
-    const int slot = ui->List1->row(selected.constFirst()) + 1;
+    const int slot = SlotOfRow(ui->List1->row(selected.constFirst()));
     DialSelected(this, book_.Numbers(slot), book_.Names(slot), desktop_, DialerProgramPath());
 }
 
