@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <vector>
+
+// One card as the address book server holds it.
+struct RemoteCard {
+    QString href;    // its path on the server, unique within the address book
+    QByteArray etag; // the server's version of it
+    QByteArray data; // the vCard text
+};
+
+// What changed in the address book since the state that a sync token stands for.
+struct RemoteChanges {
+    // False when any listing or fetch failed or was cut short: nothing may be changed from it.
+    bool complete = false;
+    // True when cards holds every card of the address book (a first sync, a server without
+    // sync tokens, or a token the server no longer accepts): a known card not among them is gone.
+    bool fullListing = false;
+    std::vector<RemoteCard> cards; // new and changed cards, with their data
+    std::vector<QString> removed;  // hrefs removed since the token; empty for a full listing
+    QByteArray syncToken;          // the token of this state; empty when the server gives none
+    QString error;                 // for the user, when not complete
+    int requests = 0;              // HTTP requests made
+};
+
+// Where a sync reads the address book from. known holds the href and ETag of every card that
+// the last sync took, for servers that can only list ETags.
+class AddressBookSource {
+public:
+    virtual ~AddressBookSource() = default;
+    virtual RemoteChanges Changes(const QByteArray& syncToken,
+                                  const std::map<QString, QByteArray>& known) = 0;
+};
