@@ -1,7 +1,7 @@
 // render-pictures OUTDIR ICON.ico SIZE SVG... : draws each SVG at SIZE x SIZE logical pixels for
 // the screen scales 100, 125, 150 and 200 % into OUTDIR/<name>-<percent>.png (a 20 pixel picture
 // into 20, 25, 30 and 40 pixels). With ICON.ico other than "-", the first SVG is also drawn at 16,
-// 24, 32, 48 and 256 pixels into one icon file.
+// 20, 24, 32, 40, 48, 64 and 256 pixels into one icon file.
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +29,10 @@ template <typename T> void Put(QByteArray& out, T value) {
     out.append(reinterpret_cast<const char*>(&little), sizeof little);
 }
 
-// An icon file whose images are PNG encoded, as Windows has read them since Vista.
+// An icon file whose images are PNG encoded, as Windows has read them since Vista: the small and
+// large icon sizes at 100, 125, 150 and 200 %, so that Windows scales none, and 256 for Explorer.
 bool WriteIcon(QSvgRenderer& svg, const QString& path) {
-    const int sides[] = {16, 24, 32, 48, 256};
+    const int sides[] = {16, 20, 24, 32, 40, 48, 64, 256};
     QList<QByteArray> pngs;
     for (const int side : sides) {
         QByteArray png;
