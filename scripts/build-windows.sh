@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Windows programs on Debian: first, when the cache lacks it, a static cross toolchain
-# (ICU and Qt from Debian's own source packages, compiled with Debian's MinGW-w64), then the three
-# .exe and the zip.
+# Builds the Windows programs on Debian: first, when the cache lacks them, the stages of a static
+# cross toolchain (ICU and Qt from Debian's own source packages, compiled with Debian's MinGW-w64),
+# then the three .exe and the zip.
 #
 #   scripts/build-windows.sh                 toolchain if needed, programs, zip
 #   scripts/build-windows.sh --toolchain     only the toolchain
 #   scripts/build-windows.sh --test          also runs the tests under Wine
 #   scripts/build-windows.sh --cached        only tells (exit 0 or 1) whether the toolchain is cached
 #
-# The toolchain lives outside the clone, in $PELNOVA_WIN_CACHE (default /var/cache/pelnova210-win),
-# in a folder named after the versions it was built from; a complete one holds a file "complete".
+# The cache lives outside the clone, in $PELNOVA_WIN_CACHE (default /var/cache/pelnova210-win).
+# Each stage has a folder <stage>-<hash> there, the hash taken over the stage's recipe: its
+# function below, the versions and files it builds from, and the hashes of the stages it uses.
+# Changing one stage rebuilds that stage and those built on it, nothing else; a finished stage
+# holds a file "complete". The toolchain the project is given, toolchain-<hash>, only links to
+# the stages. Runs take turns on the cache (flock on its file "lock").
 # Build folders: $PELNOVA_WIN_BUILD (default build-win64 in the clone). Jobs: $JOBS (default 12).
 set -euo pipefail
 
@@ -30,7 +34,7 @@ esac
 target=x86_64-w64-mingw32
 cc=$target-gcc-posix
 cxx=$target-g++-posix
-for tool in "$cc" "$cxx" dpkg-source python3 cmake ninja; do
+for tool in "$cc" "$cxx" dpkg-source python3 cmake ninja flock sha256sum; do
     command -v "$tool" >/dev/null || {
         echo "$tool is missing: run scripts/install-deps.sh" >&2
         exit 1
@@ -38,36 +42,46 @@ for tool in "$cc" "$cxx" dpkg-source python3 cmake ninja; do
 done
 
 # The versions the host has installed are the ones fetched: the cross Qt needs the host's Qt
-# tools of the very same version.
+# tools of the very same version. The sources come from the suite the host runs.
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 icu_version=$(dpkg-query -W -f='${Version}' libicu-dev)
 gcc_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
-recipe=5 # raise when the way the toolchain is built changes
-key=$(echo "qt-$qt_version icu-$icu_version gcc-$gcc_version recipe-$recipe" | tr ' +~:' '_...')
-cache=${PELNOVA_WIN_CACHE:-/var/cache/pelnova210-win}/$key
-export PELNOVA_WIN_TOOLCHAIN=$cache
-
-if [ "$mode" = cached ]; then
-    [ -f "$cache/complete" ]
-    exit
-fi
+host_gcc_version=$(dpkg-query -W -f='${Version}' g++)
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+[ -n "$suite" ] || {
+    echo "/etc/os-release names no VERSION_CODENAME" >&2
+    exit 1
+}
+root=${PELNOVA_WIN_CACHE:-/var/cache/pelnova210-win}
 
 log() { echo "[$(date +%H:%M:%S)] $*"; }
 
-fetch_sources() { # $1 = work folder; fetches qt6-base and icu source packages into $1/src
+# The items of ICU's data the programs use: the "windows-932" converter, the Japanese collation,
+# and Japanese line breaking with phrases (ja@lw=phrase: its rules, the CJ dictionary and the
+# NFKC data its dictionary engine normalizes with).
+icu_keep=(cnvalias.icu ibm-943_P15A-2003.cnv coll/ucadata.icu coll/res_index.res coll/root.res
+    coll/ja.res res_index.res root.res pool.res ja.res ja_JP.res likelySubtags.res metadata.res
+    keyTypeData.res supplementalData.res brkitr/res_index.res brkitr/root.res brkitr/ja.res
+    brkitr/line.brk brkitr/line_cj.brk brkitr/line_normal.brk brkitr/line_normal_cj.brk
+    brkitr/line_loose.brk brkitr/line_loose_cj.brk brkitr/line_phrase_cj.brk
+    brkitr/line_normal_phrase_cj.brk brkitr/line_loose_phrase_cj.brk brkitr/cjdict.dict nfkc.nrm)
+
+fetch_source() { # $1 = work folder, $2 = source package=version; unpacks into $1/src
     local work=$1 apt=$1/apt
-    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$work/src"
+    [ -d "$work/src" ] && return 0
+    rm -rf "$apt" "$work/src.part"
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$work/src.part"
     # Only source lists of our own: the system's apt configuration and lists stay untouched.
     cat >"$apt/sources.list.d/debian-src.sources" <<SRC
 Types: deb-src
 URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
+Suites: $suite $suite-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb-src
 URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
+Suites: $suite-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
@@ -75,54 +89,86 @@ SRC
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root
         -o Debug::NoLocking=1)
     apt-get "${opts[@]}" -qq update
-    (cd "$work/src" && apt-get "${opts[@]}" -qq source "qt6-base=$qt_version" "icu=$icu_version")
+    (cd "$work/src.part" && apt-get "${opts[@]}" -qq source "$2")
+    mv "$work/src.part" "$work/src"
 }
 
-build_icu() { # $1 = work folder
-    local work=$1 src
-    src=$(echo "$work"/src/icu-*/source)
-    log "ICU host build"
-    mkdir -p "$work/icu-host"
-    (cd "$work/icu-host" && CC=gcc CXX=g++ "$src/configure" -q --disable-tests --disable-samples --disable-extras \
-        --disable-layoutex --disable-icuio >configure.log && make -s -j"$jobs" >make.log 2>&1)
-    # Debian's source carries ICU's data as one prebuilt package, not as the sources its data filter
-    # works on: cut that package to the items the programs use, the "windows-932" converter and the
-    # Japanese collation with what they need, before the cross build packs it into the library.
-    local data=$src/data/in/icudt72l.dat full=$work/icu-full/icudt72l.dat
-    if [ ! -f "$full" ]; then
-        mkdir -p "$work/icu-full"
-        cp "$data" "$full"
-    fi
-    local icupkg=(env LD_LIBRARY_PATH="$work/icu-host/lib" "$work/icu-host/bin/icupkg")
-    printf '%s\n' cnvalias.icu ibm-943_P15A-2003.cnv coll/ucadata.icu coll/res_index.res coll/root.res \
-        coll/ja.res res_index.res root.res pool.res ja.res ja_JP.res likelySubtags.res metadata.res \
-        keyTypeData.res supplementalData.res >"$work/icu-keep.txt"
-    "${icupkg[@]}" -l "$full" | grep -vxF -f "$work/icu-keep.txt" >"$work/icu-remove.txt"
-    # The package takes its name from the file name, so the cut one is written as icudt72l.dat.
-    mkdir -p "$work/icu-data"
-    "${icupkg[@]}" -r "$work/icu-remove.txt" "$full" "$work/icu-data/icudt72l.dat"
-    cp "$work/icu-data/icudt72l.dat" "$data"
-    log "ICU cross build"
-    mkdir -p "$work/icu-cross"
-    (cd "$work/icu-cross" && CC=$cc CXX=$cxx CFLAGS=-O2 CXXFLAGS="-O2 -std=c++17" \
-        "$src/configure" -q --host=$target AR=$target-ar RANLIB=$target-ranlib --with-cross-build="$work/icu-host" \
+# Stage icu-host: ICU's source and a build of it for the host, whose tools (icupkg, genccode)
+# the other ICU stages run.
+build_icu_host() { # $1 = stage folder, $2 = work folder (unused)
+    local out=$1 src
+    fetch_source "$out" "icu=$icu_version"
+    src=$(echo "$out"/src/icu-*/source)
+    mkdir -p "$out/build"
+    cd "$out/build"
+    CC=gcc CXX=g++ "$src/configure" -q --disable-tests --disable-samples --disable-extras \
+        --disable-layoutex --disable-icuio
+    make -s -j"$jobs"
+}
+
+# Stage icu: the static ICU libraries for Windows, without their data (stage icu-data).
+build_icu() { # $1 = stage folder, $2 = work folder
+    local out=$1 work=$2 host=$root/icu-host-$icu_host_hash src
+    src=$(echo "$host"/src/icu-*/source)
+    cd "$work"
+    CC=$cc CXX=$cxx CFLAGS=-O2 CXXFLAGS="-O2 -std=c++17" \
+        "$src/configure" -q --host=$target AR=$target-ar RANLIB=$target-ranlib --with-cross-build="$host/build" \
         --enable-static --disable-shared --with-data-packaging=static --disable-tests \
         --disable-samples --disable-extras --disable-layoutex --disable-icuio --disable-tools \
-        --prefix="$cache/icu" >configure.log && make -s -j"$jobs" >make.log 2>&1)
-    # For MinGW, ICU's install puts the data library among the programs and without the usual
-    # name: put it where the linker looks.
-    mkdir -p "$cache/icu/bin" "$cache/icu/lib"
-    (cd "$work/icu-cross" && make -s install >install.log 2>&1)
-    mv "$cache/icu/bin/sicudt.a" "$cache/icu/lib/libsicudt.a"
+        --prefix="$out"
+    make -s -j"$jobs"
+    mkdir -p "$out/bin" "$out/lib"
+    make -s install
+    # The data library comes from stage icu-data.
+    rm -f "$out/bin/sicudt.a" "$out/lib/libsicudt.a"
 }
 
-build_qt() { # $1 = work folder
-    local work=$1 src
+# Stage icu-data: ICU's data cut to the items the programs use, as the static library libsicudt.a.
+# Debian's source carries the data as one prebuilt package, not as the sources ICU's data filter
+# works on, so the package itself is cut.
+build_icu_data() { # $1 = stage folder, $2 = work folder
+    local out=$1 work=$2 host=$root/icu-host-$icu_host_hash full
+    full=$(echo "$host"/src/icu-*/source/data/in/icudt*l.dat)
+    local name
+    name=$(basename "$full" l.dat) # icudt72
+    local tools=(env LD_LIBRARY_PATH="$host/build/lib")
+    printf '%s\n' "${icu_keep[@]}" >"$work/keep.txt"
+    "${tools[@]}" "$host/build/bin/icupkg" -l "$full" >"$work/all.txt"
+    local missing
+    missing=$(grep -vxF -f "$work/all.txt" "$work/keep.txt" || true)
+    [ -z "$missing" ] || {
+        echo "not in ICU's data: $missing"
+        return 1
+    }
+    grep -vxF -f "$work/keep.txt" "$work/all.txt" >"$work/remove.txt"
+    # The package takes its name from the file name, so the cut one keeps the full one's name.
+    # The break kinds the programs never make (characters, words, sentences, titles, and the
+    # dictionaries of South-East Asian scripts) stay named in brkitr/root.res though removed.
+    mkdir -p "$out/share"
+    "${tools[@]}" "$host/build/bin/icupkg" --ignore-deps -r "$work/remove.txt" "$full" "$out/share/$(basename "$full")"
+    # genccode names the C data after the file: icudt72.dat gives icudt72_dat, the symbol ICU wants.
+    cp "$out/share/$(basename "$full")" "$work/$name.dat"
+    "${tools[@]}" "$host/build/bin/genccode" -d "$work" "$work/$name.dat"
+    $cc -c -O0 -DU_STATIC_IMPLEMENTATION -I"$(dirname "$full")/../../common" -o "$work/data.o" "$work"/*.c
+    mkdir -p "$out/lib"
+    $target-ar rcs "$out/lib/libsicudt.a" "$work/data.o"
+    $target-nm "$out/lib/libsicudt.a" | grep -qw "${name}_dat" || {
+        echo "libsicudt.a lacks ${name}_dat"
+        return 1
+    }
+    "${tools[@]}" "$host/build/bin/icupkg" --ignore-deps -l "$out/share/$(basename "$full")"
+}
+
+# Stage qt: Qt's base module for Windows, static, with the host's Qt tools.
+build_qt() { # $1 = stage folder, $2 = work folder
+    local out=$1 work=$2 src
+    fetch_source "$work" "qt6-base=$qt_version"
     src=$(echo "$work"/src/qt6-base-*)
-    log "Qt cross build"
-    cmake -S "$src" -B "$work/qt-build" -G Ninja -Wno-dev \
+    # Qt's build folder stays in the work folder: after a failure, CMake and Ninja redo only
+    # what has not been built.
+    cmake -S "$src" -B "$work/build" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$cache/qt" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$out" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DBUILD_SHARED_LIBS=OFF -DFEATURE_static_runtime=ON \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
@@ -131,66 +177,134 @@ build_qt() { # $1 = work folder
         -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_fontconfig=OFF \
         -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_glib=OFF \
         -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
-        -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF \
-        >"$work/qt-configure.log" 2>&1 || {
-        tail -40 "$work/qt-configure.log"
-        return 1
-    }
-    cmake --build "$work/qt-build" -j"$jobs" >"$work/qt-build.log" 2>&1 || {
-        grep -B2 -A10 -m3 'error' "$work/qt-build.log" | head -60
-        return 1
-    }
-    cmake --install "$work/qt-build" >"$work/qt-install.log" 2>&1
+        -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
+    cmake --build "$work/build" -j"$jobs"
+    cmake --install "$work/build"
 }
 
-stage() { # $1 = work folder, $2 = stage name: runs build_$2 unless an earlier run finished it
-    local work=$1 name=$2
-    [ -f "$work/$name.done" ] && return 0
-    "$name" "$work"
-    touch "$work/$name.done"
+recipe_hash() { # the stage's recipe on stdin: prints its hash
+    sha256sum | cut -c1-16
+}
+
+# A stage's recipe: its function's text (comments left out), what it builds from, and the
+# stages it uses.
+icu_host_hash=$( {
+    declare -f fetch_source build_icu_host
+    echo "icu=$icu_version suite=$suite host-gcc=$host_gcc_version"
+} | recipe_hash)
+icu_hash=$( {
+    declare -f build_icu
+    echo "icu-host=$icu_host_hash gcc=$gcc_version target=$target cc=$cc cxx=$cxx"
+} | recipe_hash)
+icu_data_hash=$( {
+    declare -f build_icu_data
+    declare -p icu_keep
+    echo "icu-host=$icu_host_hash gcc=$gcc_version target=$target cc=$cc"
+} | recipe_hash)
+qt_hash=$( {
+    declare -f fetch_source build_qt
+    cat "$here/cmake/mingw-w64.cmake"
+    echo "qt=$qt_version suite=$suite gcc=$gcc_version host-qt=$qt_version"
+} | recipe_hash)
+toolchain_hash=$(echo "icu=$icu_hash icu-data=$icu_data_hash qt=$qt_hash" | recipe_hash)
+toolchain=$root/toolchain-$toolchain_hash
+export PELNOVA_WIN_TOOLCHAIN=$toolchain
+
+if [ "$mode" = cached ]; then
+    [ -f "$toolchain/complete" ]
+    exit
+fi
+
+stage() { # $1 = stage name, $2 = its hash: runs build_<name> unless the cache holds that stage
+    local name=$1 out=$root/$1-$2 fn=build_${1//-/_}
+    local work=$out.work
+    if [ -f "$out/complete" ]; then
+        log "stage $name: cached ($name-$2)"
+        return 0
+    fi
+    log "stage $name: building $name-$2"
+    rm -rf "$out"
+    mkdir -p "$out" "$work"
+    local started=$SECONDS rc=0
+    # In the background so that set -e holds inside the stage; the toolchain's own variable is
+    # not passed on, so that no earlier toolchain leaks into a build.
+    (
+        set -e
+        unset PELNOVA_WIN_TOOLCHAIN
+        "$fn" "$out" "$work"
+    ) >"$work.log" 2>&1 &
+    wait $! || rc=$?
+    if [ "$rc" -ne 0 ]; then
+        echo "stage $name failed (exit $rc); the end of $work.log:" >&2
+        tail -n 40 "$work.log" >&2
+        exit 1
+    fi
+    mv "$work.log" "$out/build.log"
+    # Qt's work folder is kept by a failure (see build_qt), removed once the stage is complete.
+    rm -rf "$work"
+    touch "$out/complete"
+    log "stage $name: done in $((SECONDS - started)) s"
 }
 
 build_toolchain() {
-    local work=${PELNOVA_WIN_WORK:-$cache.work}
-    log "building the Windows toolchain into $cache (work folder $work)"
-    # An interrupted build goes on from the last stage it finished.
-    [ -f "$work/fetch_sources.done" ] || rm -rf "$cache" "$work"
-    mkdir -p "$cache" "$work"
-    stage "$work" fetch_sources
-    [ -f "$work/build_icu.done" ] || rm -rf "$work/icu-host" "$work/icu-cross" "$cache/icu"
-    stage "$work" build_icu
-    # Qt's own build folder stays: run again, CMake and Ninja redo only what has changed.
-    [ -f "$work/build_qt.done" ] || rm -rf "$cache/qt"
-    stage "$work" build_qt
-    echo "$key" >"$cache/complete"
-    rm -rf "$work"
-    log "toolchain ready"
+    mkdir -p "$root"
+    # One run at a time: a second run waits here rather than wiping the first one's stages.
+    exec 9>"$root/lock"
+    if ! flock -n 9; then
+        log "waiting for another run's lock on $root"
+        flock 9
+    fi
+    if [ ! -f "$toolchain/complete" ]; then
+        local started=$SECONDS
+        stage icu-host "$icu_host_hash"
+        stage icu "$icu_hash"
+        stage icu-data "$icu_data_hash"
+        stage qt "$qt_hash"
+        rm -rf "$toolchain"
+        mkdir -p "$toolchain/icu/lib"
+        ln -s "../../icu-$icu_hash/include" "$toolchain/icu/include"
+        ln -s "../../../icu-$icu_hash/lib/libsicuuc.a" "../../../icu-$icu_hash/lib/libsicuin.a" \
+            "../../../icu-data-$icu_data_hash/lib/libsicudt.a" "$toolchain/icu/lib/"
+        ln -s "../qt-$qt_hash" "$toolchain/qt"
+        echo "icu-$icu_hash icu-data-$icu_data_hash qt-$qt_hash" >"$toolchain/complete"
+        log "toolchain ready in $toolchain ($((SECONDS - started)) s)"
+    fi
+    exec 9>&-
 }
 
-if [ ! -f "$cache/complete" ]; then
-    build_toolchain
-fi
+build_toolchain
 [ "$mode" = toolchain ] && exit 0
 
 build=${PELNOVA_WIN_BUILD:-$here/build-win64}
 host=$build/host-tools
 
 log "host tools"
-cmake -S "$here/tools/render-pictures" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$host" -j"$jobs" >/dev/null
+cmake -S "$here/tools/render-pictures" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$build.host.log" 2>&1 &&
+    cmake --build "$host" -j"$jobs" >>"$build.host.log" 2>&1 || {
+    tail -n 30 "$build.host.log" >&2
+    exit 1
+}
 
 log "Windows programs in $build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELNOVA_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DPELNOVA_WIN_TOOLCHAIN="$cache" \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DPELNOVA_WIN_TOOLCHAIN="$toolchain" \
     -DPELNOVA_HOST_TOOLS="$host" >"$build.configure.log" 2>&1 || {
-    tail -30 "$build.configure.log"
+    tail -n 30 "$build.configure.log" >&2
     exit 1
 }
 cmake --build "$build" -j"$jobs"
 
 log "zip"
-(cd "$build" && cpack -G ZIP >/dev/null)
-zip=$build/pelnova210-2.10-win64.zip
+(cd "$build" && cpack -G ZIP) >"$build.cpack.log" 2>&1 || {
+    tail -n 30 "$build.cpack.log" >&2
+    exit 1
+}
+# The zip's name as CPack gives it.
+zip=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$build.cpack.log")
+[ -f "$zip" ] || {
+    echo "CPack named no zip; see $build.cpack.log" >&2
+    exit 1
+}
 unzip -l "$zip"
 log "$zip: $(stat -c %s "$zip") bytes"
 

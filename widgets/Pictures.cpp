@@ -1,52 +1,25 @@
 #include "widgets/Pictures.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
+#include <QImageReader>
 #include <QPixmapCache>
 #include <cmath>
-#if !defined(PELNOVA_DRAWN_PICTURES)
-#include <QSvgRenderer>
-#endif
 
 namespace {
 
+// The scales resources/drawn.cmake draws every picture at, in per cent, smallest first.
+constexpr int drawnScales[] = {100, 125, 150, 200};
+
 QString PicturePath(const QString& name) {
-    return QStringLiteral(":/pictures/%1.svg").arg(name);
+    return QStringLiteral(":/pictures/%1").arg(name);
 }
 
-#if defined(PELNOVA_DRAWN_PICTURES)
-// Without SVG support the build has drawn each picture at 1x and 2x ("name.png", "name@2x.png"
-// beside where "name.svg" would be): the larger one serves every ratio above 1, scaled smoothly
-// when the size asked for is neither.
-QString DrawnPath(const QString& svgPath, qreal devicePixelRatio) {
-    QString base = svgPath;
-    base.chop(4);
-    return base + (devicePixelRatio > 1 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+// Not "name@2x.png": Qt reads an "@Nx" file as an image of pixel ratio N, which halves it when
+// drawn.
+QString DrawnFile(const QString& resourcePath, int percent) {
+    return QStringLiteral("%1-%2.png").arg(resourcePath).arg(percent);
 }
-
-class PictureSource {
-public:
-    explicit PictureSource(const QString& svgPath) : path_(svgPath) {}
-    bool isValid() const {
-        return path_.endsWith(QStringLiteral(".svg")) && QFile::exists(DrawnPath(path_, 1));
-    }
-    void render(QPainter* painter, const QRectF& target) const {
-        const qreal ratio = target.width() / QImage(DrawnPath(path_, 1)).width();
-        QImage image(DrawnPath(path_, ratio));
-        if (image.size() != target.size().toSize()) {
-            image = image.scaled(target.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-        painter->drawImage(target.topLeft(), image);
-    }
-
-private:
-    QString path_;
-};
-#else
-using PictureSource = QSvgRenderer;
-#endif
 
 } // namespace
 
@@ -55,12 +28,7 @@ qreal ScreenPixelRatio() {
     return app ? app->devicePixelRatio() : 1.0;
 }
 
-QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRatio) {
-#if !defined(PELNOVA_DRAWN_PICTURES)
-    if (!QFile::exists(resourcePath)) {
-        return {};
-    }
-#endif
+QPixmap DrawnPixmap(const QString& resourcePath, QSize size, qreal devicePixelRatio) {
     if (size.isEmpty() || devicePixelRatio <= 0) {
         return {};
     }
@@ -73,18 +41,25 @@ QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRati
     if (QPixmapCache::find(key, &pixmap)) {
         return pixmap;
     }
-    PictureSource renderer(resourcePath);
-    if (!renderer.isValid()) {
+    const QSize drawn = QImageReader(DrawnFile(resourcePath, drawnScales[0])).size();
+    if (!drawn.isValid()) {
         return {};
     }
-    const QSize device(int(std::ceil(size.width() * devicePixelRatio)),
-                       int(std::ceil(size.height() * devicePixelRatio)));
-    QImage image(device, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(device)));
+    const QSize device(int(std::ceil(size.width() * devicePixelRatio - 0.01)),
+                       int(std::ceil(size.height() * devicePixelRatio - 0.01)));
+    int percent = drawnScales[std::size(drawnScales) - 1];
+    for (const int scale : drawnScales) {
+        if ((drawn.width() * scale + 50) / 100 >= device.width()) {
+            percent = scale;
+            break;
+        }
+    }
+    QImage image(DrawnFile(resourcePath, percent));
+    if (image.isNull()) {
+        return {};
+    }
+    if (image.size() != device) {
+        image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
@@ -93,7 +68,7 @@ QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRati
 }
 
 QPixmap Picture(const QString& name, QSize size, qreal devicePixelRatio) {
-    return SvgPixmap(PicturePath(name), size, devicePixelRatio);
+    return DrawnPixmap(PicturePath(name), size, devicePixelRatio);
 }
 
 QPixmap Picture(const QString& name, QSize size) {
@@ -102,20 +77,14 @@ QPixmap Picture(const QString& name, QSize size) {
 
 QIcon PictureIcon(const QString& name) {
     QIcon icon;
-    PictureSource renderer(PicturePath(name));
-    if (!renderer.isValid()) {
-        return icon;
-    }
-    // Drawn for each size the title bar and task bar use rather than scaled, so that small icons
-    // stay sharp; the picture is read once for all of them.
-    for (int side : {16, 24, 32, 48}) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(0, 0, side, side));
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
+    // The sizes title bars and task bars use at the drawn scales, each from the drawing nearest
+    // above it, so that small icons stay sharp.
+    for (int side : {16, 20, 24, 32, 40, 48, 64}) {
+        const QPixmap pixmap = Picture(name, QSize(side, side), 1.0);
+        if (pixmap.isNull()) {
+            return {};
+        }
+        icon.addPixmap(pixmap);
     }
     return icon;
 }

@@ -5,7 +5,8 @@
 #include <QSize>
 #include <QString>
 
-// The program's own pictures, drawn as SVG and compiled in (":/pictures/<name>.svg"):
+// The program's own pictures, drawn from SVG at build time for the screen scales 100, 125, 150
+// and 200 % and compiled in (":/pictures/<name>-<percent>.png"):
 //   20 x 20 commands: register, delete, change, capacity, save, dial, each with a greyed
 //   "<name>_off" twin, and exit, help;
 //   32 x 32: pelnova (the program icon), blink1 and blink2 (the about box's blinking picture).
@@ -19,8 +20,9 @@ QPixmap Picture(const QString& name, QSize size, qreal devicePixelRatio);
 // The highest device pixel ratio of the screens (1 without a QGuiApplication).
 qreal ScreenPixelRatio();
 
-// Any compiled-in SVG by its resource path (":/pointers/click.svg").
-QPixmap SvgPixmap(const QString& resourcePath, QSize size, qreal devicePixelRatio);
+// Any compiled-in drawing by its resource path without the scale (":/pointers/click"): the one
+// drawn for the pixels needed, else the next larger one scaled down (the largest scaled up).
+QPixmap DrawnPixmap(const QString& resourcePath, QSize size, qreal devicePixelRatio);
 
 // The program icon in the sizes the window system asks for.
 QIcon ProgramIcon();

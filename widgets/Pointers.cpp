@@ -12,13 +12,13 @@ constexpr QSize pointerSize(32, 32);
 QString PointerPicturePath(Pointer kind) {
     switch (kind) {
     case Pointer::Click:
-        return QStringLiteral(":/pointers/click.svg");
+        return QStringLiteral(":/pointers/click");
     case Pointer::Select:
-        return QStringLiteral(":/pointers/select.svg");
+        return QStringLiteral(":/pointers/select");
     case Pointer::Hint:
-        return QStringLiteral(":/pointers/hint.svg");
+        return QStringLiteral(":/pointers/hint");
     case Pointer::LeftRight:
-        return QStringLiteral(":/pointers/leftright.svg");
+        return QStringLiteral(":/pointers/leftright");
     }
     return {};
 }
@@ -29,7 +29,7 @@ QPoint PointerHotSpot(Pointer kind) {
 }
 
 QCursor PointerCursor(Pointer kind) {
-    const QPixmap pixmap = SvgPixmap(PointerPicturePath(kind), pointerSize, ScreenPixelRatio());
+    const QPixmap pixmap = DrawnPixmap(PointerPicturePath(kind), pointerSize, ScreenPixelRatio());
     if (pixmap.isNull()) {
         return QCursor(Qt::ArrowCursor);
     }

@@ -18,6 +18,6 @@ enum class Pointer {
 QCursor PointerCursor(Pointer kind);
 void SetPointer(QWidget* widget, Pointer kind);
 
-// The picture behind a pointer (":/pointers/click.svg") and its hot spot in logical pixels.
+// The picture behind a pointer (":/pointers/click", see DrawnPixmap) and its hot spot in logical pixels.
 QString PointerPicturePath(Pointer kind);
 QPoint PointerHotSpot(Pointer kind);

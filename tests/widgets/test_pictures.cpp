@@ -5,11 +5,10 @@
 #include <QColor>
 #include <QCursor>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
-#if !defined(PELNOVA_DRAWN_PICTURES)
-#include <QSvgRenderer>
-#endif
 
 namespace {
 
@@ -18,8 +17,11 @@ const QStringList commandPictures = {"register",   "register_off", "delete",    
                                      "exit",       "help",         "dial",         "dial_off"};
 const QStringList twinNames = {"register", "delete", "change", "capacity", "save", "dial"};
 
+// The pixels alone, whatever the pixel ratio.
 QImage imageOf(const QPixmap& pixmap) {
-    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1);
+    return image;
 }
 
 int opaquePixels(const QImage& image) {
@@ -45,17 +47,47 @@ int highestSaturation(const QImage& image) {
     return most;
 }
 
-// The size a picture is drawn for: the SVG's own size, or where the build has drawn the SVGs
-// beforehand (no SVG support), the size of the 1x drawing.
-QSize drawingSize(const QString& svgPath) {
-#if defined(PELNOVA_DRAWN_PICTURES)
-    QString drawn = svgPath;
-    drawn.chop(4);
-    return QImage(drawn + QStringLiteral(".png")).size();
-#else
-    QSvgRenderer svg(svgPath);
-    return svg.isValid() ? svg.defaultSize() : QSize();
-#endif
+// The build's drawing of a picture at one screen scale.
+QImage drawing(const QString& resourcePath, int percent) {
+    return QImage(QStringLiteral("%1-%2.png").arg(resourcePath).arg(percent))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The size a picture is drawn for: the size of its drawing at 100 %.
+QSize drawingSize(const QString& resourcePath) {
+    return drawing(resourcePath, 100).size();
+}
+
+// The smallest rectangle holding every pixel that is more than faintly drawn.
+QRect drawnArea(const QImage& image) {
+    QRect area;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                area |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return area;
+}
+
+// Where the drawing covers less or more of its square at ratio than at 1 (two pixels and a tenth
+// either way, as anti-aliased edges fall differently at each scale), what it covers; else nothing.
+QString coverageDiffers(const QImage& image, const QImage& atOne, qreal ratio) {
+    const QRect one = drawnArea(atOne);
+    const QRect area = drawnArea(image);
+    const auto near = [ratio](int side, int sideAtOne) {
+        return std::abs(side - sideAtOne * ratio) <= 2 + 0.1 * sideAtOne * ratio;
+    };
+    if (near(area.width(), one.width()) && near(area.height(), one.height())) {
+        return {};
+    }
+    return QStringLiteral("covers %1 x %2 pixels at %3, %4 x %5 at 1")
+        .arg(area.width())
+        .arg(area.height())
+        .arg(ratio)
+        .arg(one.width())
+        .arg(one.height());
 }
 
 } // namespace
@@ -69,6 +101,11 @@ private slots:
     void greyedTwins();
     void picturesDiffer();
     void sharpOnDenseScreens();
+    void physicalSizes_data();
+    void physicalSizes();
+    void onThisScreen_data();
+    void onThisScreen();
+    void pointersOnThisScreen();
     void unknownNameGivesNothing();
     void programIcon();
     void pointers_data();
@@ -91,7 +128,7 @@ void TestPictures::picturesLoad_data() {
 void TestPictures::picturesLoad() {
     QFETCH(QString, name);
     QFETCH(QSize, size);
-    QCOMPARE(drawingSize(QStringLiteral(":/pictures/%1.svg").arg(name)), size);
+    QCOMPARE(drawingSize(QStringLiteral(":/pictures/%1").arg(name)), size);
 
     const QPixmap pixmap = Picture(name, size, 1.0);
     QVERIFY(!pixmap.isNull());
@@ -149,6 +186,107 @@ void TestPictures::sharpOnDenseScreens() {
     QCOMPARE(Picture("save", QSize(20, 20)).devicePixelRatio(), qApp->devicePixelRatio());
 }
 
+void TestPictures::physicalSizes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QSize>("device");
+    const struct {
+        qreal ratio;
+        int percent;
+        QSize command; // a 20 pixel picture
+        QSize large;   // a 32 pixel one
+    } scales[] = {{1.0, 100, {20, 20}, {32, 32}},
+                  {1.25, 125, {25, 25}, {40, 40}},
+                  {1.5, 150, {30, 30}, {48, 48}},
+                  {2.0, 200, {40, 40}, {64, 64}}};
+    for (const auto& scale : scales) {
+        for (const char* name : {"register", "help", "dial", "dial_off", "exit"}) {
+            QTest::addRow("%s %d%%", name, scale.percent)
+                << QString::fromLatin1(name) << scale.ratio << scale.percent << scale.command;
+        }
+        QTest::addRow("pelnova %d%%", scale.percent)
+            << QStringLiteral("pelnova") << scale.ratio << scale.percent << scale.large;
+    }
+}
+
+// At each scale Windows offers the picture has the pixels the scale asks for, is the build's own
+// drawing for that scale (not another one scaled), and fills its square as it does at 100 %.
+void TestPictures::physicalSizes() {
+    QFETCH(QString, name);
+    QFETCH(qreal, ratio);
+    QFETCH(int, percent);
+    QFETCH(QSize, device);
+    const QPixmap pixmap = Picture(name, drawingSize(":/pictures/" + name), ratio);
+    QCOMPARE(pixmap.size(), device);
+    QCOMPARE(pixmap.devicePixelRatio(), ratio);
+    const QImage image = imageOf(pixmap);
+    QCOMPARE(image, drawing(":/pictures/" + name, percent));
+    const QString differs =
+        coverageDiffers(image, imageOf(Picture(name, drawingSize(":/pictures/" + name), 1.0)), ratio);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestPictures::onThisScreen_data() {
+    picturesLoad_data();
+}
+
+// On the screen the test runs on (QT_SCALE_FACTOR, or under Wine the display's LogPixels), a
+// picture shown in a label has the screen's pixels and fills them as at 100 %.
+void TestPictures::onThisScreen() {
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    const qreal ratio = qApp->devicePixelRatio();
+    if (qEnvironmentVariableIsSet("PELNOVA_SCREEN_RATIO")) {
+        // The run's set-up took: the screen has the scale asked for.
+        QCOMPARE(ratio, qEnvironmentVariable("PELNOVA_SCREEN_RATIO").toDouble());
+    }
+    const QSize device(qRound(size.width() * ratio), qRound(size.height() * ratio));
+    const QPixmap pixmap = Picture(name, size);
+    QCOMPARE(pixmap.size(), device);
+    QCOMPARE(pixmap.deviceIndependentSize().toSize(), size);
+
+    const QString differs = coverageDiffers(imageOf(pixmap), imageOf(Picture(name, size, 1.0)), ratio);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+
+    // A label shows exactly those pixels, over its background.
+    QLabel label;
+    label.setContentsMargins(0, 0, 0, 0);
+    label.setPixmap(pixmap);
+    label.setFixedSize(size);
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    const QImage shown = imageOf(label.grab());
+    QImage expected(device, QImage::Format_ARGB32);
+    expected.fill(label.palette().color(label.backgroundRole()));
+    {
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, imageOf(pixmap));
+    }
+    QCOMPARE(shown.size(), device);
+    int differing = 0;
+    for (int y = 0; y < device.height(); ++y) {
+        for (int x = 0; x < device.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            differing += std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+                         std::abs(qBlue(a) - qBlue(b)) > 8;
+        }
+    }
+    QCOMPARE(differing, 0);
+}
+
+void TestPictures::pointersOnThisScreen() {
+    const qreal ratio = qApp->devicePixelRatio();
+    for (const Pointer kind : {Pointer::Click, Pointer::Select, Pointer::Hint, Pointer::LeftRight}) {
+        const QPixmap pixmap = PointerCursor(kind).pixmap();
+        QCOMPARE(pixmap.size(), QSize(qRound(32 * ratio), qRound(32 * ratio)));
+        const QString differs = coverageDiffers(
+            imageOf(pixmap), imageOf(DrawnPixmap(PointerPicturePath(kind), QSize(32, 32), 1.0)), ratio);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    }
+}
+
 void TestPictures::unknownNameGivesNothing() {
     QVERIFY(Picture("no-such-picture", QSize(20, 20)).isNull());
     QVERIFY(PictureIcon("no-such-picture").isNull());
@@ -167,10 +305,10 @@ void TestPictures::pointers_data() {
     QTest::addColumn<Pointer>("kind");
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QPoint>("hotSpot");
-    QTest::newRow("Click") << Pointer::Click << ":/pointers/click.svg" << QPoint(0, 0);
-    QTest::newRow("Select") << Pointer::Select << ":/pointers/select.svg" << QPoint(0, 0);
-    QTest::newRow("Hint") << Pointer::Hint << ":/pointers/hint.svg" << QPoint(0, 0);
-    QTest::newRow("LeftRight") << Pointer::LeftRight << ":/pointers/leftright.svg" << QPoint(16, 16);
+    QTest::newRow("Click") << Pointer::Click << ":/pointers/click" << QPoint(0, 0);
+    QTest::newRow("Select") << Pointer::Select << ":/pointers/select" << QPoint(0, 0);
+    QTest::newRow("Hint") << Pointer::Hint << ":/pointers/hint" << QPoint(0, 0);
+    QTest::newRow("LeftRight") << Pointer::LeftRight << ":/pointers/leftright" << QPoint(16, 16);
 }
 
 // Each pointer is its own 32 x 32 picture, and its hot spot lies on the drawing (the arrow's tip,
@@ -187,7 +325,7 @@ void TestPictures::pointers() {
     QCOMPARE(cursor.hotSpot(), hotSpot);
     QCOMPARE(cursor.pixmap().deviceIndependentSize().toSize(), QSize(32, 32));
 
-    const QImage image = imageOf(SvgPixmap(picture, QSize(32, 32), 1.0));
+    const QImage image = imageOf(DrawnPixmap(picture, QSize(32, 32), 1.0));
     QVERIFY(qAlpha(image.pixel(hotSpot)) > 200);
     // The tip is the outermost point: nothing is drawn above or left of it.
     if (kind != Pointer::LeftRight) {

@@ -8,6 +8,8 @@
 # Programs that must meet (a test and the dialer it starts, the steps of an end-to-end script)
 # share one session: wine-run.sh --new-session PREFIX makes one and echoes its folder, and runs
 # with PELNOVA_WINE_SESSION set to it use it (and the DISPLAY of its caller) instead.
+# With PELNOVA_WINE_LOGPIXELS set (120, 144, 192: 125, 150, 200 %), a session of its own has a
+# display of that many dots per inch.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 new_session=false
@@ -57,6 +59,21 @@ fi
 session=$(session_copy)
 trap 'WINEPREFIX=$session wineserver -k 2>/dev/null || true; rm -rf "$session"' EXIT
 export PELNOVA_WINE_SESSION=$session WINEPREFIX=$session
+if [ -n "${PELNOVA_WINE_LOGPIXELS:-}" ]; then
+    case $PELNOVA_WINE_LOGPIXELS in
+    *[!0-9]*)
+        echo "PELNOVA_WINE_LOGPIXELS is not a number" >&2
+        exit 2
+        ;;
+    esac
+    # Into the session's copy of the registry before Wine starts: a Wine run of "reg add" would
+    # start the session's desktop without the display the program gets.
+    awk -v dpi="$PELNOVA_WINE_LOGPIXELS" '
+        { print }
+        index($0, "[Control Panel\\\\Desktop] ") == 1 { printf "\"LogPixels\"=dword:%08x\n", dpi; done = 1 }
+        END { if (!done) exit 1 }' "$session/user.reg" >"$session/user.reg.new"
+    mv "$session/user.reg.new" "$session/user.reg"
+fi
 status=0
 "$here/../e2e/with-xvfb.sh" wine "$@" || status=$?
 exit $status

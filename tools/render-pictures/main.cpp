@@ -1,6 +1,7 @@
-// render-pictures OUTDIR ICON.ico SIZE SVG... : draws each SVG at SIZE x SIZE logical pixels into
-// OUTDIR/<name>.png and, twice as large, OUTDIR/<name>@2x.png. With ICON.ico other than "-", the
-// first SVG is also drawn at 16, 24, 32, 48 and 256 pixels into one icon file.
+// render-pictures OUTDIR ICON.ico SIZE SVG... : draws each SVG at SIZE x SIZE logical pixels for
+// the screen scales 100, 125, 150 and 200 % into OUTDIR/<name>-<percent>.png (a 20 pixel picture
+// into 20, 25, 30 and 40 pixels). With ICON.ico other than "-", the first SVG is also drawn at 16,
+// 20, 24, 32, 40, 48, 64 and 256 pixels into one icon file.
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -28,9 +29,10 @@ template <typename T> void Put(QByteArray& out, T value) {
     out.append(reinterpret_cast<const char*>(&little), sizeof little);
 }
 
-// An icon file whose images are PNG encoded, as Windows has read them since Vista.
+// An icon file whose images are PNG encoded, as Windows has read them since Vista: the small and
+// large icon sizes at 100, 125, 150 and 200 %, so that Windows scales none, and 256 for Explorer.
 bool WriteIcon(QSvgRenderer& svg, const QString& path) {
-    const int sides[] = {16, 24, 32, 48, 256};
+    const int sides[] = {16, 20, 24, 32, 40, 48, 64, 256};
     QList<QByteArray> pngs;
     for (const int side : sides) {
         QByteArray png;
@@ -83,10 +85,13 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         const QString base = out + u'/' + QFileInfo(args[i]).completeBaseName();
-        if (!Draw(svg, side).save(base + QStringLiteral(".png")) ||
-            !Draw(svg, 2 * side).save(base + QStringLiteral("@2x.png"))) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(base));
-            return 1;
+        // The scales Windows offers most; platform/Pictures.cpp picks among the same.
+        for (const int percent : {100, 125, 150, 200}) {
+            const QString file = QStringLiteral("%1-%2.png").arg(base).arg(percent);
+            if (!Draw(svg, (side * percent + 50) / 100).save(file)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                return 1;
+            }
         }
         if (i == 4 && icon != QStringLiteral("-") && !WriteIcon(svg, icon)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(icon));
