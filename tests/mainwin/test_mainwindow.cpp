@@ -525,7 +525,11 @@ void TestMainWindow::saveFailureKeepsChanges() {
     QVERIFY(QFile::remove(p.path("pelnova210.dat")));
     QVERIFY(QDir(p.folder).mkdir("pelnova210.dat"));
     p.window->MarkDirty();
+    // What cannot be read is asked about first; No asks for the save anyway.
+    rec.Answer(MessageBox::Answer::No);
     QTest::mouseClick(p.child<QLabel>("Image5"), Qt::LeftButton);
+    QCOMPARE(rec.calls.size(), size_t(2));
+    QCOMPARE(rec.calls.front().title, u"保存の確認"_qs);
     QVERIFY(p.window->IsDirty());
     QVERIFY(p.shown("Image5"));
     QCOMPARE(rec.calls.back().title, u"保存エラー"_qs);
