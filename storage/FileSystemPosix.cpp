@@ -195,9 +195,14 @@ NewFile::Created NewFile::Create(const QString& path) {
         ::unlink(name.constData());
         return Created::Failed;
     }
-    if (::lstat(name.constData(), &named) != 0 || !SameFile(held, named)) {
+    const bool looked = ::lstat(name.constData(), &named) == 0;
+    if (!looked || !SameFile(held, named)) {
+        const bool removed = looked || errno == ENOENT;
         ::close(fd);
-        return Created::NameTaken;
+        if (!removed) {
+            ::unlink(name.constData());
+        }
+        return removed ? Created::NameTaken : Created::Failed;
     }
     handle_ = fd;
     path_ = path;
