@@ -24,8 +24,8 @@ Read ReadRegularFile(const QString& path, QByteArray& bytes, qint64 limit);
 
 // What a name is, links not followed.
 struct NameLook {
-    enum Kind { Absent, Link, Other, Failed } kind;
-    QString target = {}; // of a link, made absolute
+    enum Kind { Absent, Link, File, Other, Failed } kind; // File: a regular one
+    QString target = {};                                  // of a link, made absolute
 };
 NameLook LookAt(const QString& path);
 

@@ -123,7 +123,7 @@ NameLook LookAt(const QString& path) {
         return {errno == ENOENT ? NameLook::Absent : NameLook::Failed};
     }
     if (!S_ISLNK(s.st_mode)) {
-        return {NameLook::Other};
+        return {S_ISREG(s.st_mode) ? NameLook::File : NameLook::Other};
     }
     QByteArray target(4096, Qt::Uninitialized);
     const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));

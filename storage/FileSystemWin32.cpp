@@ -85,7 +85,7 @@ NameLook LookAt(const QString& path) {
     }
     const QFileInfo info(path);
     if (!info.isSymbolicLink()) {
-        return {NameLook::Other};
+        return {info.isFile() ? NameLook::File : NameLook::Other};
     }
     const QString target = info.symLinkTarget();
     return target.isEmpty() ? NameLook{NameLook::Failed} : NameLook{NameLook::Link, target};

@@ -75,6 +75,7 @@ std::optional<QString> FileToReplace(const QString& path) {
         const FileSystem::NameLook look = FileSystem::LookAt(at);
         switch (look.kind) {
         case FileSystem::NameLook::Absent:
+        case FileSystem::NameLook::File:
         case FileSystem::NameLook::Other:
             return at;
         case FileSystem::NameLook::Link:
@@ -94,7 +95,8 @@ bool NameTaken(const QString& path) {
 Replacement ReplaceFileWhole(const QString& path, QByteArrayView bytes) {
     // Renaming over a link would put a file in the link's place and leave the file it names old.
     const std::optional<QString> target = FileToReplace(path);
-    if (!target) {
+    // Only a file is replaced: never a device, a FIFO or a folder a link leads to.
+    if (!target || FileSystem::LookAt(*target).kind == FileSystem::NameLook::Other) {
         return Replacement::Failed;
     }
     const FileSystem::Access access = FileSystem::WriteAccess(*target);

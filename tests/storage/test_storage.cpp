@@ -741,6 +741,15 @@ void TestStorage::openBookSave() {
         return;
     }
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    // Told to overwrite, the save still replaces only a file, never what a link leads to that is
+    // none (a device is left out here: a fault would replace it for the whole machine).
+    if (onDisk == u"FIFO" || onDisk == u"folder" || onDisk == u"link to a FIFO" ||
+        onDisk == u"link to a folder") {
+        QCOMPARE(file.Save(book, OpenBook::Check::Overwrite), SaveOutcome::Failed);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+        const QFileInfo target(QFileInfo(path).canonicalFilePath());
+        QVERIFY(!target.isFile());
+    }
     if (onDisk == u"another") {
         QCOMPARE(readFile(path), another);
         QCOMPARE(file.Save(book, OpenBook::Check::Overwrite), SaveOutcome::Saved);
