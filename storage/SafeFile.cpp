@@ -96,7 +96,11 @@ Replacement ReplaceFileWhole(const QString& path, QByteArrayView bytes) {
     // Renaming over a link would put a file in the link's place and leave the file it names old.
     const std::optional<QString> target = FileToReplace(path);
     // Only a file is replaced: never a device, a FIFO or a folder a link leads to.
-    if (!target || FileSystem::LookAt(*target).kind == FileSystem::NameLook::Other) {
+    if (!target) {
+        return Replacement::Failed;
+    }
+    if (const auto kind = FileSystem::LookAt(*target).kind;
+        kind != FileSystem::NameLook::Absent && kind != FileSystem::NameLook::File) {
         return Replacement::Failed;
     }
     const FileSystem::Access access = FileSystem::WriteAccess(*target);
