@@ -791,9 +791,13 @@ const QString unreadableOnDisk =
 void TestMainWindow::saveOverWhatCannotBeRead_data() {
     QTest::addColumn<QString>("inPlace");
     QTest::addColumn<bool>("overwrite");
-    for (const char* inPlace : {"over the read limit", "a folder", "a link that leads nowhere"}) {
+    for (const char* inPlace : {"over the read limit", "a folder"}) {
         QTest::addRow("%s, Yes keeps it", inPlace) << QString::fromLatin1(inPlace) << false;
     }
+#if defined(Q_OS_UNIX)
+    // QFile::link makes a shortcut file on Windows, not a link.
+    QTest::addRow("a link that leads nowhere, Yes keeps it") << u"a link that leads nowhere"_qs << false;
+#endif
     QTest::addRow("over the read limit, No overwrites it") << u"over the read limit"_qs << true;
     QTest::addRow("nothing at all") << QString() << false;
 }

@@ -700,7 +700,10 @@ void TestStorage::openBookSave_data() {
     QTest::newRow("the book as loaded") << u"loaded"_qs << SaveOutcome::Saved;
     QTest::newRow("nothing at all") << u"nothing"_qs << SaveOutcome::Saved;
     QTest::newRow("another book") << u"another"_qs << SaveOutcome::ChangedOnDisk;
+#if defined(Q_OS_UNIX)
+    // QFile::link makes a shortcut file on Windows, not a link.
     QTest::newRow("a link that leads nowhere") << u"dangling"_qs << SaveOutcome::Unreadable;
+#endif
     for (const QString& kind : HostilePaths::Kinds()) {
         QTest::addRow("%s", qPrintable(kind)) << kind << SaveOutcome::Unreadable;
     }
