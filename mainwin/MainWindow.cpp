@@ -134,7 +134,7 @@ MainWindow::MainWindow(PhoneBook& book, WindowPlaces& places, HelpViewer& help, 
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::MainWindow>()), book_(book), places_(places), help_(help), desktop_(desktop),
-      folder_(folder) {
+      folder_(folder), bookFile_(folder) {
     ui->setupUi(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setWindowIcon(ProgramIcon());
@@ -227,8 +227,7 @@ bool MainWindow::Form_Load() {
     };
     // What a save killed half-way left beside the files (never one of the user's own).
     RemoveLeftoverTemporaries(folder_, {bookFileName, settingsFileName});
-    const LoadResult loaded = LoadBook(book_, folder_);
-    bookOnDisk_ = loaded.digest;
+    const LoadResult loaded = bookFile_.Load(book_);
     if (loaded.welcome) {
         MessageBox::Inform(nullptr, MainTexts::WelcomeTitle(), MainTexts::WelcomeText(),
                            MessageBox::Icon::None);
@@ -343,23 +342,22 @@ void MainWindow::mnuUsedial_Click() {
     }
 }
 
-bool MainWindow::MayReplaceBook() {
-    const QByteArray now = CurrentBookDigest(folder_);
-    // Nothing readable is there (no file, or no file at all in its place): nothing to lose.
-    if (now.isEmpty() || now == bookOnDisk_) {
-        return true;
-    }
-    return !MessageBox::AskYes(this, MainTexts::SaveTitle(), MainTexts::ChangedOnDiskText());
-}
-
 bool MainWindow::SaveCommand() {
-    if (!MayReplaceBook()) {
-        // Both books are kept: the other program's on disk, this one's changes still unsaved.
-        return false;
+    SaveOutcome saved = bookFile_.Save(book_);
+    // Yes, the default, keeps what is on disk; the changes here stay unsaved.
+    if (saved == SaveOutcome::ChangedOnDisk || saved == SaveOutcome::Unreadable) {
+        const QString question = saved == SaveOutcome::ChangedOnDisk ? MainTexts::ChangedOnDiskText()
+                                                                     : MainTexts::UnreadableOnDiskText();
+        if (MessageBox::AskYes(this, MainTexts::SaveTitle(), question)) {
+            return false;
+        }
+        saved = bookFile_.Save(book_, OpenBook::Check::Overwrite);
     }
-    if (!SaveBook(book_, folder_, &bookOnDisk_)) {
+    if (saved != SaveOutcome::Saved) {
         // The book on disk is the old one: keep the changes marked unsaved.
-        MessageBox::Inform(this, MainTexts::SaveFailedTitle(), MainTexts::SaveFailedText(),
+        MessageBox::Inform(this, MainTexts::SaveFailedTitle(),
+                           saved == SaveOutcome::ReadOnlyFile ? MainTexts::SaveReadOnlyText()
+                                                              : MainTexts::SaveFailedText(),
                            MessageBox::Icon::Critical);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogContext.h"
 #include "dialogs/MainOps.h"
+#include "storage/BookFile.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -54,11 +55,9 @@ private:
     void List1_Click();
     void mnuNotdial_Click();
     void mnuUsedial_Click();
-    // Saves the book; true when the file was written.
+    // Saves the book; true when the file was written. When another program has written the
+    // file, or it cannot be read, the user chooses whether to keep it.
     bool SaveCommand();
-    // False when another program has written the book file since this one read or wrote it and
-    // the user chose to keep that file.
-    bool MayReplaceBook();
     // The closing's question (when mayAsk) and files; false when the changes the user chose to
     // save were not.
     bool Unload(bool mayAsk);
@@ -73,7 +72,7 @@ private:
     HelpViewer& help_;
     Desktop& desktop_;
     QString folder_;
-    QByteArray bookOnDisk_; // digest of the book file as last read or written here
+    OpenBook bookFile_;
     // Each command image and the menu item it stands for.
     std::vector<std::pair<QLabel*, QAction*>> imageActions_;
     // Each command image that covers a disabled picture, and that picture.

@@ -39,6 +39,12 @@ inline QString SaveFailedText() {
         "データーファイル(pelnova210.dat)を保存できませんでした\r\n"
         "変更した内容はまだ保存されていません（フォルダーの書き込み権限や空き容量を確認してください）");
 }
+// The file itself is marked read-only.
+inline QString SaveReadOnlyText() {
+    return QStringLiteral(
+        "データーファイル(pelnova210.dat)を保存できませんでした\r\n"
+        "変更した内容はまだ保存されていません（ファイルが読み取り専用になっていないか確認してください）");
+}
 // Yes, the default, keeps the other program's file; No overwrites it.
 inline QString ChangedOnDiskText() {
     return QStringLiteral(
@@ -48,6 +54,15 @@ inline QString ChangedOnDiskText() {
         "残ります）\r\n"
         "いいえ：ファイルを上書きして、この画面の内容を保存します（ほかのプログラムによる変更は失われ"
         "ます）");
+}
+// Something that cannot be read is in the book's place (too large, or not to be read). Yes, the
+// default, keeps it; No overwrites it.
+inline QString UnreadableOnDiskText() {
+    return QStringLiteral(
+        "データーファイル(pelnova210.dat)を読み込めませんでした（ほかのプログラムによって置き換えられた"
+        "か、大きすぎるか、読み取りが許されていないファイルです）\r\n"
+        "はい：ファイルをそのまま残し、保存しません（この画面の変更は保存されないまま残ります）\r\n"
+        "いいえ：ファイルを上書きして、この画面の内容を保存します（今あるファイルの内容は失われます）");
 }
 inline QString SaveFailedTitle() {
     return QStringLiteral("保存エラー");

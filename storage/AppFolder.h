@@ -13,8 +13,6 @@ inline constexpr QLatin1String helpFileName("PELNOVA210HELP.hlp");
 // The same rule for any folder path.
 QString WithTrailingSeparator(const QString& folder);
 
-#if defined(Q_OS_LINUX)
 // A path, ending in a separator, that reaches the folder named by these bytes, whatever their
 // encoding.
 QString FolderPath(const QByteArray& folder);
-#endif

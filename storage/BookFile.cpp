@@ -7,8 +7,6 @@
 #include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
 
-#include <QCryptographicHash>
-
 namespace {
 
 constexpr QStringView welcomeHeader = u"START";
@@ -72,13 +70,7 @@ LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book) {
 }
 
 LoadResult LoadBook(PhoneBook& book, const QString& folder) {
-    QByteArray bytes;
-    if (!ReadWholeFile(folder + bookFileName, bytes)) {
-        return {LoadOutcome::Failed, false};
-    }
-    LoadResult result = ReadBook(bytes, book);
-    result.digest = BookDigest(bytes);
-    return result;
+    return OpenBook(folder).Load(book);
 }
 
 QByteArray BookBytes(const PhoneBook& book) {
@@ -98,30 +90,51 @@ QByteArray BookBytes(const PhoneBook& book) {
     return Cp932::Encode(text);
 }
 
-bool SaveBook(const PhoneBook& book, const QString& folder, QByteArray* digest) {
+bool SaveBook(const PhoneBook& book, const QString& folder) {
+    return OpenBook(folder).Save(book, OpenBook::Check::Overwrite) == SaveOutcome::Saved;
+}
+
+OpenBook::OpenBook(const QString& folder) : path_(folder + bookFileName) {}
+
+LoadResult OpenBook::Load(PhoneBook& book) {
+    QByteArray bytes;
+    if (!ReadWholeFile(path_, bytes)) {
+        return {LoadOutcome::Failed, false};
+    }
+    known_ = bytes;
+    return ReadBook(bytes, book);
+}
+
+SaveOutcome OpenBook::Save(const PhoneBook& book, Check check) {
     // A line break inside a value would shift every later line of the file.
     for (int i = 1; i <= book.Count(); ++i) {
         if (HasLineBreak(book.Names(i)) || HasLineBreak(book.Readings(i)) || HasLineBreak(book.Numbers(i))) {
-            return false;
+            return SaveOutcome::Failed;
         }
     }
-    const QByteArray bytes = BookBytes(book);
-    if (!ReplaceFile(folder + bookFileName, bytes)) {
-        return false;
+    if (check == Check::Compare) {
+        QByteArray now;
+        switch (ReadFileWhole(path_, now)) {
+        case ReadOutcome::Absent:
+            break;
+        case ReadOutcome::Unreadable:
+            return SaveOutcome::Unreadable;
+        case ReadOutcome::Read:
+            if (now != known_) {
+                return SaveOutcome::ChangedOnDisk;
+            }
+            break;
+        }
     }
-    if (digest) {
-        *digest = BookDigest(bytes);
+    QByteArray bytes = BookBytes(book);
+    switch (ReplaceFileWhole(path_, bytes)) {
+    case Replacement::Done:
+        known_ = std::move(bytes);
+        return SaveOutcome::Saved;
+    case Replacement::ReadOnlyFile:
+        return SaveOutcome::ReadOnlyFile;
+    case Replacement::Failed:
+        break;
     }
-    return true;
-}
-
-// The bytes themselves, not the file's size and time: a time can repeat within its resolution,
-// and a copy or a restore can bring back both.
-QByteArray BookDigest(QByteArrayView bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
-
-QByteArray CurrentBookDigest(const QString& folder) {
-    QByteArray bytes;
-    return ReadWholeFile(folder + bookFileName, bytes) ? BookDigest(bytes) : QByteArray();
+    return SaveOutcome::Failed;
 }

@@ -8,7 +8,16 @@
 // and still keeps a wrong file from filling the memory.
 inline constexpr qint64 readLimit = 16 * 1024 * 1024;
 
-// The whole content of a regular file (a link is followed) of at most limit bytes. False, without
-// waiting, for a missing or unreadable file and for anything that is not a regular file (a
-// folder, a FIFO, a device) or is larger.
-bool ReadWholeFile(const QString& path, QByteArray& bytes, qint64 limit = readLimit);
+enum class ReadOutcome {
+    Read,
+    Absent,     // nothing at all has the name
+    Unreadable, // something is there but cannot be read, is no regular file or is too large
+};
+
+// The whole content of a regular file (a link is followed) of at most limit bytes, without
+// waiting: nothing for a missing or unreadable file and for anything that is not a regular file
+// (a folder, a FIFO, a device, a link that leads nowhere) or is larger.
+ReadOutcome ReadFileWhole(const QString& path, QByteArray& bytes, qint64 limit = readLimit);
+inline bool ReadWholeFile(const QString& path, QByteArray& bytes, qint64 limit = readLimit) {
+    return ReadFileWhole(path, bytes, limit) == ReadOutcome::Read;
+}

@@ -1,8 +1,8 @@
 #include "vcard/CommandLine.h"
 
+#include "storage/SafeFile.h"
 #include "vcard/CardFiles.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -68,8 +68,9 @@ int RunCommandLine(const QStringList& arguments) {
         return WrongArguments();
     }
     const QString& output = plain[1];
-    // A script cannot answer the window's question, so replacing is asked for up front.
-    if (QFileInfo::exists(output) && !force) {
+    // A script cannot answer the window's question, so replacing is asked for up front. A link
+    // that leads nowhere is there too: writing would create the file it names.
+    if (NameTaken(output) && !force) {
         Print(stderr,
               QStringLiteral("%1 は既にあります。置き換えるには --force を付けて下さい。").arg(output));
         return 1;

@@ -2,6 +2,7 @@
 
 #include "ui_VCardForm.h"
 
+#include "storage/SafeFile.h"
 #include "vcard/CardFiles.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileInfo>
 
 namespace {
 
@@ -106,10 +106,9 @@ void VCardForm::Command2_Click() {
     if (!output) {
         return;
     }
-    if (QFileInfo::exists(*output) &&
-        !MessageBox::AskYes(this, QStringLiteral("上書きの確認"),
-                            QStringLiteral("%1 は既にあります。\r\n置き換えますか？")
-                                .arg(QDir::toNativeSeparators(*output)))) {
+    if (NameTaken(*output) && !MessageBox::AskYes(this, QStringLiteral("上書きの確認"),
+                                                  QStringLiteral("%1 は既にあります。\r\n置き換えますか？")
+                                                      .arg(QDir::toNativeSeparators(*output)))) {
         return;
     }
     ui->ProgressBar1->setValue(0);

@@ -15,6 +15,8 @@ namespace Probe {
 enum Outcome {
     Saved = 0,       // the file was written and the window shows no unsaved changes
     SaveFailed = 10, // the window said so and still holds the changes
+    Kept = 11,       // the window asked whether to keep the file on disk, the default kept it, and
+                     // the window still holds the changes
     Confused = 20,   // anything else: a message that does not match the window's state
     NoStart = 30,    // the window did not start on the given folder
 };
@@ -22,6 +24,11 @@ enum Outcome {
 // Written to the standard output with the process id, as "saving 1234", right before the save
 // or convert command is given.
 inline constexpr char savingMarker[] = "saving";
+
+// Set in fault_saver's environment, the save stops for good before it flushes the new file, and
+// holdingMarker is written to the standard output.
+inline constexpr char holdEnvironment[] = "FAULT_SAVER_HOLD";
+inline constexpr char holdingMarker[] = "holding";
 
 // The one change the saving program makes before it saves.
 inline void ApplyChange(PhoneBook& book) {

@@ -4,10 +4,13 @@
 //   fault_saver book FOLDER          starts the main window on FOLDER, changes the book, clicks save
 //   fault_saver convert INPUT OUTPUT converts INPUT into OUTPUT with the 2.10 converter's window
 //
-// The exit code (Probe::Outcome) tells what the user was shown and whether it matched the window.
+// The exit code (Probe::Outcome) tells what the user was shown and whether it matched the window;
+// the last line of the output is the text of the last message. With FAULT_SAVER_HOLD set, the
+// save stops for good before it flushes its new file, to be killed there.
 #include "converters/Form1.h"
 #include "help/HelpViewer.h"
 #include "mainwin/MainWindow.h"
+#include "storage/FileSystem.h"
 #include "storage/Settings.h"
 #include "tests/faults/Probe.h"
 #include "tests/support/NoDesktop.h"
@@ -29,10 +32,21 @@ void markSaving() {
     std::fflush(stdout);
 }
 
-int report(Probe::Outcome outcome, const QString& detail) {
+int report(Probe::Outcome outcome, const QString& detail, const QString& text = {}) {
     std::printf("%s\n", qPrintable(detail));
+    if (!text.isEmpty()) {
+        std::printf("%s\n", qPrintable(QString(text).replace(u"\r\n"_qs, u" "_qs)));
+    }
     std::fflush(stdout);
     return outcome;
+}
+
+bool holdForever(qintptr) {
+    std::printf("%s\n", Probe::holdingMarker);
+    std::fflush(stdout);
+    for (;;) {
+        pause();
+    }
 }
 
 int saveBook(const QString& folder) {
@@ -56,13 +70,16 @@ int saveBook(const QString& folder) {
     }
     const MessageBox::Call& shown = boxes.calls.back();
     const bool unsaved = window.IsDirty() && !saveImage->isHidden();
-    if (shown.title == u"保存の確認"_qs && !unsaved) {
-        return report(Probe::Saved, QStringLiteral("saved"));
+    if (shown.title == u"保存の確認"_qs && shown.icon == MessageBox::Icon::Information && !unsaved) {
+        return report(Probe::Saved, QStringLiteral("saved"), shown.text);
+    }
+    if (shown.title == u"保存の確認"_qs && shown.icon == MessageBox::Icon::Question && unsaved) {
+        return report(Probe::Kept, QStringLiteral("asked, kept"), shown.text);
     }
     if (shown.title == u"保存エラー"_qs && shown.icon == MessageBox::Icon::Critical && unsaved) {
-        return report(Probe::SaveFailed, QStringLiteral("save failed"));
+        return report(Probe::SaveFailed, QStringLiteral("save failed"), shown.text);
     }
-    return report(Probe::Confused, shown.title + (unsaved ? u" unsaved"_qs : u" clean"_qs));
+    return report(Probe::Confused, shown.title + (unsaved ? u" unsaved"_qs : u" clean"_qs), shown.text);
 }
 
 int convert(const QString& input, const QString& output) {
@@ -93,6 +110,9 @@ int convert(const QString& input, const QString& output) {
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(Probe::holdEnvironment)) {
+        FileSystem::SetFlushForTests(holdForever);
+    }
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == u"book") {
         return saveBook(args[2].endsWith(u'/') ? args[2] : args[2] + u'/');

@@ -4,6 +4,7 @@
 // the old one or the new one, byte for byte, as the program reported, with nothing left beside it;
 // only a killed save may leave its temporary file, which the kill test counts.
 #include "converters/Conversions.h"
+#include "mainwin/StartupMessages.h"
 #include "storage/BookFile.h"
 #include "storage/SafeFile.h"
 #include "storage/Settings.h"
@@ -76,7 +77,7 @@ struct Case {
 
     // Empty when the folder holds what the program's outcome promises; else what is wrong.
     QString Check(int outcome) const {
-        if (outcome != Probe::Saved && outcome != Probe::SaveFailed) {
+        if (outcome != Probe::Saved && outcome != Probe::SaveFailed && outcome != Probe::Kept) {
             return QStringLiteral("the program ended with %1").arg(outcome);
         }
         const std::optional<QByteArray>& promised = outcome == Probe::Saved ? std::optional(after) : before;
@@ -362,14 +363,6 @@ QString CallSummary(const Call& c) {
     return QStringLiteral("%1(%2)").arg(c.name, files.join(u", "_qs));
 }
 
-// Qt makes an unnamed temporary file only when /proc is there to give it a name later; this call
-// is how it looks.
-const QString procCheck = QStringLiteral("access(\"/proc/version\"");
-
-bool IsProcCheck(const Call& c) {
-    return c.text.contains(procCheck);
-}
-
 // The ordinal of a call among the watched calls of its name: the same call in another run.
 int Ordinal(const std::vector<Call>& watched, size_t at) {
     return int(std::count_if(watched.begin(), watched.begin() + qsizetype(at) + 1,
@@ -406,23 +399,14 @@ QStringList TraceWrapper(const QString& log, const QStringList& inject) {
            inject;
 }
 
-// How the save makes its temporary file: unnamed until it is complete (Linux with /proc), or
-// named from the start, as elsewhere.
-enum class Temporary { Unnamed, Named };
-
 struct TracedRun {
     Run run;
     std::vector<Call> calls;
 };
 
-// Runs the case under strace with the given calls failing. With procCheck, that look for /proc
-// fails as well, and Qt writes a named temporary file.
+// Runs the case under strace with the given calls failing.
 std::optional<TracedRun> RunTraced(const Case& c, const QString& log,
-                                   std::vector<std::pair<Call, QString>> failures,
-                                   const std::optional<Call>& procCheck) {
-    if (procCheck) {
-        failures.emplace_back(*procCheck, failures.empty() ? u"ENOENT"_qs : failures.front().second);
-    }
+                                   const std::vector<std::pair<Call, QString>>& failures) {
     if (!c.Reset()) {
         return std::nullopt;
     }
@@ -432,31 +416,19 @@ std::optional<TracedRun> RunTraced(const Case& c, const QString& log,
     return t;
 }
 
-// The save's look for /proc, found in a run where nothing fails.
-std::optional<Call> FindProcCheck(const Case& c, const QString& log) {
-    const std::optional<TracedRun> plain = RunTraced(c, log, {}, std::nullopt);
-    if (!plain) {
-        return std::nullopt;
-    }
-    const auto check = std::find_if(plain->calls.begin(), plain->calls.end(), IsProcCheck);
-    return check == plain->calls.end() ? std::nullopt : std::optional(*check);
-}
-
-// Whether the traced save wrote a named temporary file from the start.
-bool WroteNamedTemporary(const TracedRun& t, const Case& c) {
+// Whether the traced save made its temporary file exclusively, for its owner alone.
+bool MadeOwnTemporary(const TracedRun& t, const Case& c) {
     return std::any_of(t.calls.begin(), t.calls.end(), [&c](const Call& call) {
         return call.name == u"openat" && call.text.contains(u"O_CREAT"_qs) &&
+               call.text.contains(u"O_EXCL"_qs) && call.text.contains(u", 0600)"_qs) &&
                call.text.contains(c.file + u"."_qs);
     });
 }
 
-QStringList WatchedPaths(const Case& c, Temporary temporary) {
+QStringList WatchedPaths(const Case& c) {
     QStringList paths{c.folder.chopped(1)};
     for (const auto& [path, bytes] : c.setup) {
         paths << path;
-    }
-    if (temporary == Temporary::Unnamed) {
-        paths << procCheck;
     }
     return paths;
 }
@@ -489,6 +461,11 @@ private slots:
     void killedSaves_data();
     void killedSaves();
     void staleTemporaryAtNextStart();
+    void linkChains_data();
+    void linkChains();
+    void danglingLinkOutput();
+    void deadWritersLeftovers_data();
+    void deadWritersLeftovers();
 };
 
 void TestFaults::readOnly_data() {
@@ -525,6 +502,12 @@ void TestFaults::readOnly() {
     QVERIFY2(r.code == Probe::SaveFailed, qPrintable(r.Describe()));
     const QString problem = c.Check(r.code);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // The book's message names the cause: the file's own mark, or the folder.
+    if (!convert) {
+        const QString text = folderReadOnly ? MainTexts::SaveFailedText() : MainTexts::SaveReadOnlyText();
+        QVERIFY2(r.out.contains(QString(text).replace(u"\r\n"_qs, u" "_qs).toUtf8()),
+                 qPrintable(r.Describe()));
+    }
 }
 
 void TestFaults::fullDisk_data() {
@@ -578,18 +561,14 @@ void TestFaults::fullDisk() {
 void TestFaults::failingCalls_data() {
     QTest::addColumn<bool>("convert");
     QTest::addColumn<bool>("hasOldFile");
-    QTest::addColumn<Temporary>("temporary");
-    QTest::newRow("book") << false << true << Temporary::Unnamed;
-    QTest::newRow("book-named-temporary") << false << true << Temporary::Named;
-    QTest::newRow("convert") << true << true << Temporary::Unnamed;
-    QTest::newRow("convert-new-file") << true << false << Temporary::Unnamed;
-    QTest::newRow("convert-named-temporary") << true << true << Temporary::Named;
+    QTest::newRow("book") << false << true;
+    QTest::newRow("convert") << true << true;
+    QTest::newRow("convert-new-file") << true << false;
 }
 
 void TestFaults::failingCalls() {
     QFETCH(bool, convert);
     QFETCH(bool, hasOldFile);
-    QFETCH(Temporary, temporary);
     if (!CanTrace()) {
         QSKIP("strace is missing or may not trace here");
     }
@@ -602,40 +581,26 @@ void TestFaults::failingCalls() {
                                          hasOldFile ? std::optional(Probe::LongBook(2)) : std::nullopt)
                            : BookCase(folder, Probe::LongBook(3));
     const QString log = root.filePath(u"strace.log"_qs);
-    const QStringList watched = WatchedPaths(c, temporary);
-
-    std::optional<Call> procCheck;
-    if (temporary == Temporary::Named) {
-        procCheck = FindProcCheck(c, log);
-        QVERIFY2(procCheck, "the save does not look for /proc");
-    }
+    const QStringList watched = WatchedPaths(c);
 
     // First the save as it goes when nothing fails.
-    const std::optional<TracedRun> plain = RunTraced(c, log, {}, procCheck);
+    const std::optional<TracedRun> plain = RunTraced(c, log, {});
     QVERIFY(plain);
     QVERIFY2(plain->run.code == Probe::Saved, qPrintable(plain->run.Describe()));
     QVERIFY2(c.Check(plain->run.code).isEmpty(), qPrintable(c.Check(plain->run.code)));
-    QCOMPARE(WroteNamedTemporary(*plain, c), temporary == Temporary::Named);
-    std::vector<Call> targets = Touching(plain->calls, watched);
-    // The new name reaches the disk too: the folder is synced after the file gets its name (a
-    // rename, or a link of the unnamed temporary when there was no file).
-    const auto renamed = std::find_if(targets.rbegin(), targets.rend(), [](const Call& call) {
-                             return call.name.startsWith(u"rename"_qs) || call.name.startsWith(u"link"_qs);
-                         }).base();
-    QVERIFY2(renamed != targets.begin(), "the save names no file");
+    QVERIFY2(MadeOwnTemporary(*plain, c), "the temporary file is not made exclusively for its owner");
+    const std::vector<Call> targets = Touching(plain->calls, watched);
+    // The new name reaches the disk too: the folder is synced after the rename.
+    const auto renamed = std::find_if(targets.begin(), targets.end(),
+                                      [](const Call& call) { return call.name.startsWith(u"rename"_qs); });
+    QVERIFY2(renamed != targets.end(), "the save renames no file");
     QVERIFY2(std::any_of(renamed, targets.end(),
                          [&c](const Call& call) {
                              return call.name == u"fsync"_qs &&
                                     call.text.contains(c.folder.chopped(1) + u">"_qs);
                          }),
              "the folder is not synced after the rename");
-    if (procCheck) {
-        // The look for /proc stays failed; a second failing call of its name cannot be told apart.
-        targets.erase(std::remove_if(targets.begin(), targets.end(),
-                                     [](const Call& call) { return call.name == u"access"; }),
-                      targets.end());
-    }
-    QVERIFY(!targets.empty());
+    const size_t renameAt = size_t(renamed - targets.begin());
 
     QStringList problems;
     int saved = 0, failed = 0;
@@ -648,14 +613,13 @@ void TestFaults::failingCalls() {
             QString why = u"cannot set up the files"_qs;
             // The same call is found again by its place among the watched calls of its name.
             for (int attempt = 0; attempt < 3; ++attempt) {
-                t = RunTraced(c, log, {{target, error}}, procCheck);
+                t = RunTraced(c, log, {{target, error}});
                 if (!t) {
                     break;
                 }
                 std::vector<Call> hit = Touching(t->calls, watched);
-                const auto injected = std::find_if(hit.begin(), hit.end(), [&procCheck](const Call& call) {
-                    return call.injected && !(procCheck && IsProcCheck(call));
-                });
+                const auto injected =
+                    std::find_if(hit.begin(), hit.end(), [](const Call& call) { return call.injected; });
                 if (injected != hit.end() && injected->name == target.name &&
                     Ordinal(hit, size_t(injected - hit.begin())) == ordinal) {
                     break;
@@ -678,34 +642,34 @@ void TestFaults::failingCalls() {
             if (!problem.isEmpty()) {
                 problems << label + u": "_qs + problem + u"\n"_qs + t->run.Describe();
             }
+            // Up to the rename the old file is whole and the save can still be called off: a
+            // failure that is let through there may have lost the new bytes.
+            if (i <= renameAt && t->run.code == Probe::Saved) {
+                problems << label + u": reported as saved"_qs;
+            }
             (t->run.code == Probe::Saved ? saved : failed) += 1;
-            outcomes << (t->run.code == Probe::Saved ? u"saved"_qs : u"failed"_qs);
+            outcomes << (t->run.code == Probe::Saved  ? u"saved"_qs
+                         : t->run.code == Probe::Kept ? u"kept"_qs
+                                                      : u"failed"_qs);
         }
         qInfo("%s -> %s", qPrintable(CallSummary(targets[i])), qPrintable(outcomes.join(u", "_qs)));
     }
-    qInfo("%zu calls of the save failed in turn, twice each: %d saves still succeeded, %d reported failure, "
-          "%lld broke the file",
+    qInfo("%zu calls of the save failed in turn, twice each: %d saves still succeeded, %d did not save, "
+          "%lld went wrong",
           targets.size(), saved, failed, qlonglong(problems.size()));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
-    // Some failure must have reached the user, or the calls were not the save's.
     QVERIFY(failed > 0);
 }
 
 void TestFaults::killedSaves_data() {
     QTest::addColumn<bool>("convert");
-    QTest::addColumn<Temporary>("temporary");
-    QTest::newRow("book") << false << Temporary::Unnamed;
-    QTest::newRow("book-named-temporary") << false << Temporary::Named;
-    QTest::newRow("convert") << true << Temporary::Unnamed;
+    QTest::newRow("book") << false;
+    QTest::newRow("convert") << true;
 }
 
 void TestFaults::killedSaves() {
     QFETCH(bool, convert);
-    QFETCH(Temporary, temporary);
     constexpr int iterations = 200;
-    if (temporary == Temporary::Named && !CanTrace()) {
-        QSKIP("strace is missing or may not trace here");
-    }
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QString folder = root.filePath(u"folder"_qs);
@@ -714,26 +678,7 @@ void TestFaults::killedSaves() {
     // A full book at the longest fields: the save takes a while.
     const Case c = convert ? ConvertCase(root.filePath(u"in"_qs), folder, OldBook(999), Probe::LongBook(10))
                            : BookCase(folder, Probe::LongBook(999));
-
-    QStringList wrapper;
-    const QString log = root.filePath(u"strace.log"_qs);
-    if (temporary == Temporary::Named) {
-        const std::optional<Call> procCheck = FindProcCheck(c, log);
-        QVERIFY2(procCheck, "the save does not look for /proc");
-        const std::optional<TracedRun> named = RunTraced(c, log, {}, procCheck);
-        QVERIFY(named && WroteNamedTemporary(*named, c));
-        // strace injects only into calls it traces: trace=none would quietly inject nothing.
-        wrapper = QStringList{StracePath(),
-                              u"-f"_qs,
-                              u"--seccomp-bpf"_qs,
-                              u"-qq"_qs,
-                              u"-o"_qs,
-                              u"/dev/null"_qs,
-                              u"-e"_qs,
-                              u"trace=access"_qs,
-                              u"-e"_qs,
-                              QStringLiteral("inject=access:error=ENOENT:when=%1").arg(procCheck->nth)};
-    }
+    const QStringList wrapper;
 
     // Starts the program and returns once it is about to save, with the id of its process.
     const auto startSave = [&](QProcess& p) -> qint64 {
@@ -840,6 +785,161 @@ void TestFaults::staleTemporaryAtNextStart() {
     for (const QString& path : kept) {
         QVERIFY2(QFile::exists(path), qPrintable(path));
     }
+}
+
+// ---- Links and leftovers
+
+bool MakeLink(const QString& target, const QString& link) {
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+QString LinkTarget(const QString& link) {
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), buffer, sizeof buffer);
+    return n > 0 ? QFile::decodeName(QByteArray(buffer, n)) : QString();
+}
+
+QStringList PelvcardExport(const QString& book, const QString& output, bool force) {
+    QStringList command{QStringLiteral(PELVCARD), u"--export"_qs, book, output};
+    if (force) {
+        command << u"--force"_qs;
+    }
+    return command;
+}
+
+void TestFaults::linkChains_data() {
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("book") << u"book"_qs;
+    QTest::newRow("convert") << u"convert"_qs;
+    QTest::newRow("pelvcard --export --force") << u"pelvcard"_qs;
+}
+
+// pelnova210.dat -> store/l2 -> real.dat: the file at the end of the chain is replaced, and both
+// links stay as they were.
+void TestFaults::linkChains() {
+    QFETCH(QString, writer);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(u"folder"_qs) + u'/';
+    const QString store = folder + u"store/"_qs;
+    QVERIFY(QDir().mkpath(store));
+    QVERIFY(QDir().mkpath(root.filePath(u"in"_qs)));
+    const QByteArray old = Probe::LongBook(3);
+    const QString name = folder + bookFileName;
+    QByteArray expected;
+    QStringList command;
+    if (writer == u"book") {
+        const Case c = BookCase(folder, old);
+        expected = c.after;
+        QVERIFY(writeFile(folder + settingsFileName, Probe::Options()));
+        command = SaverCommand({}, c.args);
+    } else if (writer == u"convert") {
+        const Case c = ConvertCase(root.filePath(u"in"_qs), folder, OldBook(3), old);
+        expected = c.after;
+        QVERIFY(writeFile(c.setup.front().first, c.setup.front().second));
+        command = SaverCommand({}, c.args);
+    } else {
+        const QString book = root.filePath(u"in/pelnova210.dat"_qs);
+        QVERIFY(writeFile(book, Probe::LongBook(2)));
+        const Run plain = RunCommand(PelvcardExport(book, root.filePath(u"plain.vcf"_qs), false));
+        QVERIFY2(plain.code == 0, qPrintable(plain.Describe()));
+        expected = readFile(root.filePath(u"plain.vcf"_qs));
+        command = PelvcardExport(book, name, true);
+    }
+    QVERIFY(writeFile(store + u"real.dat"_qs, old));
+    QVERIFY(MakeLink(u"real.dat"_qs, store + u"l2"_qs));
+    QVERIFY(MakeLink(u"store/l2"_qs, name));
+    const QStringList others = entriesOf(folder);
+
+    const Run r = RunCommand(command);
+    QVERIFY2(r.code == 0, qPrintable(r.Describe()));
+    QCOMPARE(readFile(store + u"real.dat"_qs), expected);
+    QCOMPARE(LinkTarget(name), u"store/l2"_qs);
+    QCOMPARE(LinkTarget(store + u"l2"_qs), u"real.dat"_qs);
+    QCOMPARE(entriesOf(folder), others);
+    QCOMPARE(entriesOf(store), (QStringList{u"l2"_qs, u"real.dat"_qs}));
+}
+
+// A link that leads nowhere is there: without --force it stays so, and nothing is created.
+void TestFaults::danglingLinkOutput() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString book = root.filePath(u"pelnova210.dat"_qs);
+    QVERIFY(writeFile(book, Probe::LongBook(2)));
+    const QString output = root.filePath(u"out.vcf"_qs);
+    const QString missing = root.filePath(u"synced/cards.vcf"_qs);
+    QVERIFY(QDir().mkpath(root.filePath(u"synced"_qs)));
+    QVERIFY(MakeLink(missing, output));
+
+    const Run refused = RunCommand(PelvcardExport(book, output, false));
+    QVERIFY2(refused.code == 1, qPrintable(refused.Describe()));
+    QVERIFY(refused.err.contains("--force"));
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(LinkTarget(output), missing);
+
+    const Run forced = RunCommand(PelvcardExport(book, output, true));
+    QVERIFY2(forced.code == 0, qPrintable(forced.Describe()));
+    QVERIFY(readFile(missing).startsWith("BEGIN:VCARD"));
+    QCOMPARE(LinkTarget(output), missing);
+}
+
+void TestFaults::deadWritersLeftovers_data() {
+    QTest::addColumn<QString>("next");
+    QTest::newRow("the converter again") << u"convert"_qs;
+    QTest::newRow("PELVCARD") << u"pelvcard"_qs;
+}
+
+// Two writers of one output: the first is stopped before its flush, with its temporary file
+// written. The second must leave that file, which a running writer holds, and still save; once
+// the first is killed, the next writer of the output takes its leftover away.
+void TestFaults::deadWritersLeftovers() {
+    QFETCH(QString, next);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(u"folder"_qs);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(root.filePath(u"in"_qs)));
+    const Case c = ConvertCase(root.filePath(u"in"_qs), folder, OldBook(3), Probe::LongBook(2));
+    QVERIFY(c.Reset());
+
+    QProcess held;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(Probe::holdEnvironment), u"1"_qs);
+    held.setProcessEnvironment(env);
+    held.start(QStringLiteral(FAULT_SAVER), c.args);
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    while (!out.contains(Probe::holdingMarker) && held.state() != QProcess::NotRunning &&
+           waited.elapsed() < 60000) {
+        held.waitForReadyRead(100);
+        out += held.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains(Probe::holdingMarker), out.constData());
+    const QStringList leftover = c.Strays();
+    QCOMPARE(leftover.size(), 1);
+    QVERIFY(IsTemporaryOf(leftover.front(), c.file));
+
+    const Run second = RunCommand(SaverCommand({}, c.args));
+    QCOMPARE(second.code, int(Probe::Saved));
+    QCOMPARE(c.State(), u"new"_qs);
+    QCOMPARE(c.Strays(), leftover);
+
+    held.kill();
+    QVERIFY(held.waitForFinished(60000));
+    QCOMPARE(c.Strays(), leftover);
+
+    if (next == u"convert") {
+        QCOMPARE(RunCommand(SaverCommand({}, c.args)).code, int(Probe::Saved));
+        QCOMPARE(c.State(), u"new"_qs);
+    } else {
+        const QString book = root.filePath(u"in/book.dat"_qs);
+        QVERIFY(writeFile(book, Probe::LongBook(2)));
+        const Run r = RunCommand(PelvcardExport(book, c.file, true));
+        QVERIFY2(r.code == 0, qPrintable(r.Describe()));
+        QVERIFY(readFile(c.file).startsWith("BEGIN:VCARD"));
+    }
+    QCOMPARE(c.Strays(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFaults)

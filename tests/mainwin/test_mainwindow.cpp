@@ -148,6 +148,8 @@ private slots:
     void saveOverAnotherProgramsSave_data();
     void saveOverAnotherProgramsSave();
     void closingOverAnotherProgramsSave();
+    void saveOverWhatCannotBeRead_data();
+    void saveOverWhatCannotBeRead();
     void saveOverAConversion();
     void sessionEndAsksAsClosingDoes_data();
     void sessionEndAsksAsClosingDoes();
@@ -582,7 +584,11 @@ void TestMainWindow::saveFailureKeepsChanges() {
     QVERIFY(QFile::remove(p.path("pelnova210.dat")));
     QVERIFY(QDir(p.folder).mkdir("pelnova210.dat"));
     p.window->MarkDirty();
+    // What cannot be read is asked about first; No asks for the save anyway.
+    rec.Answer(MessageBox::Answer::No);
     QTest::mouseClick(p.child<QLabel>("Image5"), Qt::LeftButton);
+    QCOMPARE(rec.calls.size(), size_t(2));
+    QCOMPARE(rec.calls.front().title, u"保存の確認"_qs);
     QVERIFY(p.window->IsDirty());
     QVERIFY(p.shown("Image5"));
     QCOMPARE(rec.calls.back().title, u"保存エラー"_qs);
@@ -831,6 +837,75 @@ void TestMainWindow::saveOverAnotherProgramsSave() {
     second.child<QAction>("mnuSave")->trigger();
     QCOMPARE(rec.calls.size(), size_t(4));
     QCOMPARE(rec.calls[3].text, u"内容を更新しました"_qs);
+}
+
+const QString unreadableOnDisk =
+    u"データーファイル(pelnova210.dat)を読み込めませんでした（ほかのプログラムによって置き換えられたか、"
+    "大きすぎるか、読み取りが許されていないファイルです）\r\n"
+    "はい：ファイルをそのまま残し、保存しません（この画面の変更は保存されないまま残ります）\r\n"
+    "いいえ：ファイルを上書きして、この画面の内容を保存します（今あるファイルの内容は失われます）"_qs;
+
+void TestMainWindow::saveOverWhatCannotBeRead_data() {
+    QTest::addColumn<QString>("inPlace");
+    QTest::addColumn<bool>("overwrite");
+    for (const char* inPlace : {"over the read limit", "a folder"}) {
+        QTest::addRow("%s, Yes keeps it", inPlace) << QString::fromLatin1(inPlace) << false;
+    }
+#if defined(Q_OS_UNIX)
+    // QFile::link makes a shortcut file on Windows, not a link.
+    QTest::addRow("a link that leads nowhere, Yes keeps it") << u"a link that leads nowhere"_qs << false;
+#endif
+    QTest::addRow("over the read limit, No overwrites it") << u"over the read limit"_qs << true;
+    QTest::addRow("nothing at all") << QString() << false;
+}
+
+// Another program put in the book's place what cannot be read: the save asks, as when the book
+// was changed, and by default keeps it. Only when nothing has the name is the save not asked.
+void TestMainWindow::saveOverWhatCannotBeRead() {
+    QFETCH(QString, inPlace);
+    QFETCH(bool, overwrite);
+    MessageBox::Recorder rec;
+    Program p;
+    QVERIFY(p.start(bookFile(100, 0)));
+    const QString book = p.path("pelnova210.dat");
+    QVERIFY(QFile::remove(book));
+    if (inPlace == u"over the read limit") {
+        QFile big(book);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(17 * 1000 * 1000));
+    } else if (inPlace == u"a folder") {
+        QVERIFY(QDir(p.folder).mkdir("pelnova210.dat"));
+    } else if (inPlace == u"a link that leads nowhere") {
+        QVERIFY(QFile::link(p.path("elsewhere.dat"), book));
+    }
+    const QFileInfo before(book);
+    p.change(u"二"_qs);
+    rec.Answer(overwrite ? MessageBox::Answer::No : MessageBox::Answer::Yes);
+    p.child<QAction>("mnuSave")->trigger();
+    if (inPlace.isEmpty()) {
+        QCOMPARE(rec.calls.size(), size_t(1));
+        QCOMPARE(rec.calls[0].text, u"内容を更新しました"_qs);
+        QVERIFY(read(book).contains(Cp932::Encode(u"二"_qs)));
+        return;
+    }
+    QVERIFY(rec.calls.size() >= 1);
+    QCOMPARE(rec.calls[0].title, u"保存の確認"_qs);
+    QCOMPARE(rec.calls[0].text, unreadableOnDisk);
+    QCOMPARE(rec.calls[0].buttons, MessageBox::Buttons::YesNo);
+    if (!overwrite) {
+        QCOMPARE(rec.calls.size(), size_t(1));
+        QVERIFY(p.window->IsDirty());
+        const QFileInfo after(book);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(!QFileInfo::exists(p.path("elsewhere.dat")));
+        return;
+    }
+    QCOMPARE(rec.calls.size(), size_t(2));
+    QCOMPARE(rec.calls[1].text, u"内容を更新しました"_qs);
+    QVERIFY(!p.window->IsDirty());
+    QVERIFY(read(book).contains(Cp932::Encode(u"二"_qs)));
 }
 
 // The closing question's Yes asks the same; keeping the other's book keeps the window open, with

@@ -1,9 +1,11 @@
 #include "cp932/Cp932.h"
 #include "storage/AppFolder.h"
 #include "storage/BookFile.h"
+#include "storage/FileSystem.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
 #include "storage/ReadFile.h"
+#include "storage/SafeFile.h"
 #include "storage/Settings.h"
 #include "tests/support/HostilePaths.h"
 #include "tests/support/IcuCp932.h"
@@ -12,9 +14,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(LoadOutcome)
+Q_DECLARE_METATYPE(SaveOutcome)
 
 namespace {
 
@@ -85,6 +89,12 @@ private slots:
     void linkedFilesAreRead();
     void readLimit();
     void folderNameNotInLocaleEncoding();
+    void openBookSave_data();
+    void openBookSave();
+    void replaceFollowsLinkChains_data();
+    void replaceFollowsLinkChains();
+    void failedFlushKeepsOldFile();
+    void newFileTakesOldRights();
 };
 
 void TestStorage::cp932RoundTrip_data() {
@@ -681,6 +691,154 @@ void TestStorage::folderNameNotInLocaleEncoding() {
     QVERIFY(::rmdir(named.constData()) == 0);
 #else
     QSKIP("file names are UTF-16 there");
+#endif
+}
+
+void TestStorage::openBookSave_data() {
+    QTest::addColumn<QString>("onDisk"); // what another program left in the book's place
+    QTest::addColumn<SaveOutcome>("outcome");
+    QTest::newRow("the book as loaded") << u"loaded"_qs << SaveOutcome::Saved;
+    QTest::newRow("nothing at all") << u"nothing"_qs << SaveOutcome::Saved;
+    QTest::newRow("another book") << u"another"_qs << SaveOutcome::ChangedOnDisk;
+#if defined(Q_OS_UNIX)
+    // QFile::link makes a shortcut file on Windows, not a link.
+    QTest::newRow("a link that leads nowhere") << u"dangling"_qs << SaveOutcome::Unreadable;
+#endif
+    for (const QString& kind : HostilePaths::Kinds()) {
+        QTest::addRow("%s", qPrintable(kind)) << kind << SaveOutcome::Unreadable;
+    }
+}
+
+// Only a book that is what was loaded, or nothing at all, is replaced unasked; overwriting
+// replaces anything that is a file.
+void TestStorage::openBookSave() {
+    QFETCH(QString, onDisk);
+    QFETCH(SaveOutcome, outcome);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QString path = folder + bookFileName;
+    writeFile(path, "PELNOVA210\r\n 10 \r\n 0 \r\n");
+    OpenBook file(folder);
+    PhoneBook book;
+    QCOMPARE(file.Load(book).outcome, LoadOutcome::Loaded);
+    book.InsertOrdered(u"山田"_qs, u"やまだ"_qs, u"1"_qs);
+    if (onDisk != u"loaded") {
+        QVERIFY(QFile::remove(path));
+    }
+    const QByteArray another = "PELNOVA210\r\n 20 \r\n 0 \r\n";
+    if (onDisk == u"another") {
+        writeFile(path, another);
+    } else if (onDisk == u"dangling") {
+        QVERIFY(QFile::link(folder + u"gone.dat"_qs, path));
+    } else if (onDisk != u"loaded" && onDisk != u"nothing") {
+        QVERIFY(HostilePaths::Place(onDisk, path));
+    }
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    QCOMPARE(file.Save(book), outcome);
+    if (outcome == SaveOutcome::Saved) {
+        QCOMPARE(readFile(path), BookBytes(book));
+        // What it saved is what it holds now.
+        book.InsertOrdered(u"青木"_qs, u"あおき"_qs, u"2"_qs);
+        QCOMPARE(file.Save(book), SaveOutcome::Saved);
+        QCOMPARE(readFile(path), BookBytes(book));
+        return;
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    // Told to overwrite, the save still replaces only a file, never what a link leads to that is
+    // none (a device is left out here: a fault would replace it for the whole machine).
+    if (onDisk == u"FIFO" || onDisk == u"folder" || onDisk == u"link to a FIFO" ||
+        onDisk == u"link to a folder") {
+        QCOMPARE(file.Save(book, OpenBook::Check::Overwrite), SaveOutcome::Failed);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+        const QFileInfo target(QFileInfo(path).canonicalFilePath());
+        QVERIFY(!target.isFile());
+    }
+    if (onDisk == u"another") {
+        QCOMPARE(readFile(path), another);
+        QCOMPARE(file.Save(book, OpenBook::Check::Overwrite), SaveOutcome::Saved);
+        QCOMPARE(readFile(path), BookBytes(book));
+    }
+}
+
+void TestStorage::replaceFollowsLinkChains_data() {
+    QTest::addColumn<bool>("settings");
+    QTest::newRow("book") << false;
+    QTest::newRow("settings") << true;
+}
+
+// name -> store/l2 -> real: real gets the new bytes and both links stay links; a loop of links is
+// no file to write.
+void TestStorage::replaceFollowsLinkChains() {
+#if defined(Q_OS_UNIX)
+    QFETCH(bool, settings);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    QVERIFY(QDir(folder).mkdir(u"store"_qs));
+    const QString name = folder + (settings ? settingsFileName : bookFileName);
+    writeFile(folder + u"store/real"_qs, "old");
+    QVERIFY(::symlink("real", QFile::encodeName(folder + u"store/l2"_qs).constData()) == 0);
+    QVERIFY(::symlink("store/l2", QFile::encodeName(name).constData()) == 0);
+    PhoneBook book;
+    book.SetWhole(10, 0);
+    QVERIFY(settings ? SaveSettings(WindowPlaces{}, true, folder) : SaveBook(book, folder));
+    QCOMPARE(readFile(folder + u"store/real"_qs),
+             settings ? SettingsBytes(WindowPlaces{}, true) : BookBytes(book));
+    QCOMPARE(QFileInfo(name).symLinkTarget(), folder + u"store/l2"_qs);
+    QCOMPARE(QFileInfo(folder + u"store/l2"_qs).symLinkTarget(), folder + u"store/real"_qs);
+    QCOMPARE(QDir(folder + u"store"_qs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{u"l2"_qs, u"real"_qs}));
+
+    QVERIFY(QFile::remove(folder + u"store/real"_qs));
+    QVERIFY(::symlink(QFile::encodeName(name).constData(),
+                      QFile::encodeName(folder + u"store/real"_qs).constData()) == 0);
+    QVERIFY(!ReplaceFile(name, "new"));
+    QVERIFY(QFileInfo(folder + u"store/real"_qs).isSymLink());
+#else
+    QSKIP("QFile::link makes shortcuts there, not links");
+#endif
+}
+
+// The new file must be on the disk before it takes the old one's place: when it cannot be
+// flushed, the old file stays and the save fails, with nothing left beside it.
+void TestStorage::failedFlushKeepsOldFile() {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QByteArray old = "PELNOVA210\r\n 10 \r\n 0 \r\n";
+    writeFile(folder + bookFileName, old);
+    PhoneBook book;
+    book.SetWhole(10, 0);
+    book.InsertOrdered(u"山田"_qs, u"やまだ"_qs, u"1"_qs);
+    FileSystem::SetFlushForTests([](qintptr) { return false; });
+    const bool saved = SaveBook(book, folder);
+    FileSystem::SetFlushForTests(nullptr);
+    QVERIFY(!saved);
+    QCOMPARE(readFile(folder + bookFileName), old);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{bookFileName});
+    QVERIFY(SaveBook(book, folder));
+}
+
+// A book kept private stays private; a new one is readable by all, as before.
+void TestStorage::newFileTakesOldRights() {
+#if defined(Q_OS_UNIX)
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QByteArray path = QFile::encodeName(folder + bookFileName);
+    const auto mode = [&path] {
+        struct stat s {};
+        return ::stat(path.constData(), &s) == 0 ? int(s.st_mode & 07777) : -1;
+    };
+    PhoneBook book;
+    book.SetWhole(10, 0);
+    QVERIFY(SaveBook(book, folder));
+    QCOMPARE(mode(), 0644);
+    QVERIFY(::chmod(path.constData(), 0600) == 0);
+    QVERIFY(SaveBook(book, folder));
+    QCOMPARE(mode(), 0600);
+    QVERIFY(::chmod(path.constData(), 0640) == 0);
+    QVERIFY(SaveBook(book, folder));
+    QCOMPARE(mode(), 0640);
+#else
+    QSKIP("rights are the folder's there");
 #endif
 }
 

@@ -1,8 +1,9 @@
 // Saving onto a book file that Windows marks read-only fails: the main window keeps its unsaved
-// state, says so, and the file keeps its bytes.
+// state, says that the file is read-only, and the file keeps its bytes.
 #include "book/PhoneBook.h"
 #include "help/HelpViewer.h"
 #include "mainwin/MainWindow.h"
+#include "mainwin/StartupMessages.h"
 #include "storage/Settings.h"
 #include "tests/support/NoDesktop.h"
 #include "widgets/MessageBox.h"
@@ -54,6 +55,8 @@ void TestWin32ReadOnly::saveOntoReadOnlyBook() {
     QVERIFY(window.IsDirty());
     QVERIFY(!rec.calls.empty());
     QCOMPARE(rec.calls.back().title, QStringLiteral("保存エラー"));
+    // The cause is the file's own mark, not the folder.
+    QCOMPARE(rec.calls.back().text, MainTexts::SaveReadOnlyText());
     QCOMPARE(rec.calls.back().icon, MessageBox::Icon::Critical);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
