@@ -5,6 +5,7 @@
 #include "cp932/Cp932Table.h"
 #include "cp932/Repertoire.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,11 +48,10 @@ bool HasSwappedControl(QStringView text) {
     return found;
 }
 
-// A table look-up per character, in tables made when the program was built.
-QString DecodeByTable(QByteArrayView bytes) {
+// A table look-up per character, in tables made when the program was built. Writes at most one
+// unit per byte; returns how many.
+qsizetype DecodeInto(QByteArrayView bytes, char16_t* out) {
     const Cp932Table& t = cp932Table;
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
     const qsizetype n = bytes.size();
     qsizetype i = 0;
@@ -70,7 +70,19 @@ QString DecodeByTable(QByteArrayView bytes) {
             ++i;
         }
     }
-    text.truncate(o);
+    return o;
+}
+
+QString DecodeByTable(QByteArrayView bytes) {
+    // A line of the book is decoded on the stack first, so that its string gets just the room
+    // its characters need (a kana takes two bytes but one unit).
+    std::array<char16_t, 512> line;
+    if (bytes.size() <= qsizetype(line.size())) {
+        const qsizetype n = DecodeInto(bytes, line.data());
+        return QString(reinterpret_cast<const QChar*>(line.data()), n);
+    }
+    QString text(bytes.size(), Qt::Uninitialized);
+    text.truncate(DecodeInto(bytes, reinterpret_cast<char16_t*>(text.data())));
     return text;
 }
 
