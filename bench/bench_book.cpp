@@ -2,9 +2,11 @@
 #include "bench/SampleNames.h"
 #include "cp932/Cp932.h"
 #include "storage/BookFile.h"
+#include "storage/ReadFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -84,6 +86,22 @@ void BM_LoadBook(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBook)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The same load without the digest of the file's bytes: what reading and filling the book cost.
+void BM_LoadBookWithoutDigest(benchmark::State& state) {
+    const QString path = bookFolder().folder + bookFileName;
+    for (auto _ : state) {
+        auto book = std::make_unique<PhoneBook>();
+        state.SetIterationTime(secondsOf([&] {
+            QByteArray bytes;
+            ReadWholeFile(path, bytes);
+            benchmark::DoNotOptimize(ReadBook(bytes, *book));
+        }));
+        book.reset();
+        releaseFreedMemory();
+    }
+}
+BENCHMARK(BM_LoadBookWithoutDigest)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // The floor the load is measured against: read the same file and decode it in one ICU call into a
 // new buffer, under the same conditions.
 void BM_ReadAndDecodeFloor(benchmark::State& state) {
@@ -105,6 +123,41 @@ void BM_ReadAndDecodeFloor(benchmark::State& state) {
     ucnv_close(converter);
 }
 BENCHMARK(BM_ReadAndDecodeFloor)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The first load of a fresh process: what a start pays, code page 932 set-up included. The child
+// times its own load; "process" is the child's whole run, start and exit included.
+void firstLoadInFreshProcess(benchmark::State& state, const QStringList& mode) {
+    const QString folder = bookFolder().folder;
+    double processSeconds = 0;
+    for (auto _ : state) {
+        QProcess child;
+        const double seconds = secondsOf([&] {
+            child.start(QStringLiteral(LOAD_ONCE), QStringList{folder} + mode);
+            child.waitForFinished();
+        });
+        bool ok = false;
+        const double loadNs = child.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (!ok || child.exitCode() != 0) {
+            state.SkipWithError("load_once failed");
+            break;
+        }
+        state.SetIterationTime(loadNs / 1e9);
+        processSeconds += seconds;
+    }
+    state.counters["process_us"] =
+        benchmark::Counter(processSeconds * 1e6, benchmark::Counter::kAvgIterations);
+}
+void BM_FirstLoadInFreshProcess(benchmark::State& state) {
+    firstLoadInFreshProcess(state, {});
+}
+BENCHMARK(BM_FirstLoadInFreshProcess)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+void BM_FirstReadAndDecodeFloorInFreshProcess(benchmark::State& state) {
+    firstLoadInFreshProcess(state, {QStringLiteral("floor")});
+}
+BENCHMARK(BM_FirstReadAndDecodeFloorInFreshProcess)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(50);
 
 void BM_SaveBook(benchmark::State& state) {
     PhoneBook book;

@@ -15,25 +15,17 @@ constexpr QStringView ownHeader = u"PELNOVA210";
 } // namespace
 
 LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book) {
-    // The file is decoded in one pass, and every value is a slice of that one block of text rather
-    // than a string of its own: a load then costs one allocation instead of one per value. A line
-    // ends where its CR was, now a '\0', so that each slice is terminated like any QString; the
-    // first change to a value copies it out of the block.
-    QString text = Cp932::Decode(bytes);
-    char16_t* const base = reinterpret_cast<char16_t*>(text.data());
-    const qsizetype end = text.size();
-    TextLines lines(text);
-    const auto next = [&](QStringView& line) {
-        if (!lines.Next(line)) {
+    // Each line is decoded on its own, straight into the string that keeps it.
+    ByteLines lines(bytes);
+    const auto next = [&lines](QString& line) {
+        QByteArrayView lineBytes;
+        if (!lines.Next(lineBytes)) {
             return false;
         }
-        const qsizetype after = line.data() - reinterpret_cast<const QChar*>(base) + line.size();
-        if (after < end) {
-            base[after] = u'\0';
-        }
+        line = Cp932::Decode(lineBytes);
         return true;
     };
-    QStringView line;
+    QString line;
     if (!next(line)) {
         return {LoadOutcome::Failed, false};
     }
@@ -43,7 +35,7 @@ LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book) {
     }
     const LoadResult failed{LoadOutcome::Failed, welcome};
 
-    QStringView capacityLine, countLine;
+    QString capacityLine, countLine;
     if (!next(capacityLine) || !next(countLine)) {
         return failed;
     }
@@ -52,19 +44,13 @@ LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book) {
     if (!capacity || !count || *capacity < 1 || *count > *capacity) {
         return failed;
     }
-    QString::DataPointer& block = text.data_ptr();
-    const auto slice = [&block](QStringView value) {
-        block.d_ptr()->ref();
-        return QString(
-            QString::DataPointer(block.d_ptr(), const_cast<char16_t*>(value.utf16()), value.size()));
-    };
     book.SetWhole(*capacity, *count);
     for (int i = 1; i <= *count; ++i) {
-        QStringView name, reading, number;
+        QString name, reading, number;
         if (!next(name) || !next(reading) || !next(number)) {
             return failed;
         }
-        book.SetEntry(i, slice(name), slice(reading), slice(number));
+        book.SetEntry(i, std::move(name), std::move(reading), std::move(number));
     }
     return {LoadOutcome::Loaded, welcome};
 }

@@ -226,6 +226,25 @@ void TestStorage::cp932TableAgreesWithIcu() {
         }
         QCOMPARE(Cp932::Decode(bytes), IcuCp932::Decode(bytes));
     }
+    // From the other side: the bytes ICU writes for each character of the basic plane it can hold.
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, void (*)(UConverter*)> to(ucnv_open("windows-932", &status),
+                                                                ucnv_close);
+    ucnv_setFromUCallBack(to.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    QVERIFY(U_SUCCESS(status));
+    int held = 0;
+    for (UChar c = 1; c != 0; ++c) {
+        char bytes[4];
+        status = U_ZERO_ERROR;
+        const int32_t n = ucnv_fromUChars(to.get(), bytes, sizeof bytes, &c, 1, &status);
+        if (U_FAILURE(status) || n <= 0) {
+            continue;
+        }
+        const QByteArrayView written(bytes, n);
+        QVERIFY2(Cp932::Decode(written) == IcuCp932::Decode(written), qPrintable(QString::number(c, 16)));
+        ++held;
+    }
+    QVERIFY(held > 7000);
 }
 
 void TestStorage::lines_data() {
