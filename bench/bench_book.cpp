@@ -86,22 +86,6 @@ void BM_LoadBook(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBook)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The same load without the digest of the file's bytes: what reading and filling the book cost.
-void BM_LoadBookWithoutDigest(benchmark::State& state) {
-    const QString path = bookFolder().folder + bookFileName;
-    for (auto _ : state) {
-        auto book = std::make_unique<PhoneBook>();
-        state.SetIterationTime(secondsOf([&] {
-            QByteArray bytes;
-            ReadWholeFile(path, bytes);
-            benchmark::DoNotOptimize(ReadBook(bytes, *book));
-        }));
-        book.reset();
-        releaseFreedMemory();
-    }
-}
-BENCHMARK(BM_LoadBookWithoutDigest)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
 // The floor the load is measured against: read the same file and decode it in one ICU call into a
 // new buffer, under the same conditions.
 void BM_ReadAndDecodeFloor(benchmark::State& state) {
