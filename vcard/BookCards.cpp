@@ -83,8 +83,9 @@ QString WithoutSpaces(QStringView text) {
     return out;
 }
 
-// FN, unless it is only N's family and given names in another order or spacing: then N, in the
-// order of the reading. Without either, the company's name.
+// FN, unless it is only N's given and family names, given name first: then N, in the order of
+// the reading. A FN that differs from N in its spacing alone stays, as the book's own names with
+// an ideographic space must. Without either, the company's name.
 QString CardName(const VCard::Card& card) {
     const VCard::Property* fn = card.Find(u"FN");
     const QString shown = fn ? VCard::Text(fn->value).trimmed() : QString();
@@ -96,8 +97,8 @@ QString CardName(const VCard::Card& card) {
             const QString family = WithoutSpaces(parts.value(0));
             const QString given = WithoutSpaces(parts.value(1));
             const QString packed = WithoutSpaces(shown);
-            if (!family.isEmpty() && !given.isEmpty() &&
-                (packed == family + given || packed == given + family)) {
+            if (!family.isEmpty() && !given.isEmpty() && packed == given + family &&
+                packed != family + given) {
                 return formal;
             }
         }

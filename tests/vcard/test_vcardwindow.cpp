@@ -34,6 +34,12 @@ struct Window {
         QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton);
     }
     QString report() { return find<QPlainTextEdit>("Text1")->toPlainText(); }
+    // The import direction and its card file.
+    void pickCards(FileDialog::Recorder& files, const QString& path) {
+        click("Option2");
+        files.Answer(path);
+        click("Command1");
+    }
 
     std::unique_ptr<ReadingDictionary> dictionary;
     VCardForm form;
@@ -173,9 +179,7 @@ void TestVCardWindow::tooManyWritesNothing() {
     Window w;
     FileDialog::Recorder files;
     MessageBox::Recorder boxes;
-    w.click("Option2");
-    files.Answer(cards);
-    w.click("Command1");
+    w.pickCards(files, cards);
     files.Answer(dir.filePath(u"pelnova210.dat"_qs));
     w.click("Command2");
     QCOMPARE(boxes.calls.size(), size_t(1));
@@ -219,9 +223,7 @@ void TestVCardWindow::readingsAsked() {
     Window w;
     FileDialog::Recorder files;
     MessageBox::Recorder boxes;
-    w.click("Option2");
-    files.Answer(cards);
-    w.click("Command1");
+    w.pickCards(files, cards);
     files.Answer(book);
     bool seen = false;
     // The form opens once the whole file is read, the bar drawn meanwhile.
