@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -44,10 +45,30 @@ void Export(benchmark::State& state) {
 }
 BENCHMARK(Export)->Arg(30)->Arg(21)->Unit(benchmark::kMillisecond);
 
-// Cards to a new book, loaded in reading order.
+// The cards in the order phones write them: not the book's.
+QByteArray Shuffled(const QByteArray& cards) {
+    QList<QByteArray> each = cards.split('\n');
+    QList<QByteArray> whole;
+    QByteArray card;
+    for (const QByteArray& line : each) {
+        card += line + '\n';
+        if (line.startsWith("END:VCARD")) {
+            whole << card;
+            card.clear();
+        }
+    }
+    std::shuffle(whole.begin(), whole.end(), std::mt19937(7));
+    return whole.join();
+}
+
+// Cards to a new book: range(1) 1 with the cards' readings, 0 with every reading from the
+// dictionary; range(2) 1 shuffled, 0 in reading order.
 void Import(benchmark::State& state) {
     Fixture& f = fixture();
     QByteArray cards = ExportCards(f.book, versionOf(state), f.dictionary.get());
+    if (state.range(2) == 1) {
+        cards = Shuffled(cards);
+    }
     if (state.range(1) == 0) {
         // Every reading from the dictionary.
         cards.replace("X-PHONETIC-", "X-UNKNOWN-");
@@ -63,7 +84,13 @@ void Import(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(Import)->Args({30, 1})->Args({21, 1})->Args({30, 0})->Args({21, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Import)
+    ->Args({30, 1, 0})
+    ->Args({30, 1, 1})
+    ->Args({21, 1, 1})
+    ->Args({30, 0, 1})
+    ->Args({21, 0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void OpenDictionary(benchmark::State& state) {
     for (auto _ : state) {

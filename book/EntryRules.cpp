@@ -43,6 +43,16 @@ bool NameIsValid(QStringView text) {
     return !text.isEmpty() && FirstCharOutsideCp932(text) < 0;
 }
 
+qsizetype FirstControlChar(QStringView text) {
+    const auto at = std::find_if(text.begin(), text.end(),
+                                 [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return at == text.end() ? -1 : at - text.begin();
+}
+
+bool ImportedNameIsValid(QStringView text) {
+    return NameIsValid(text) && FirstControlChar(text) < 0;
+}
+
 bool ReadingIsValid(QStringView text) {
     return EveryChar(text, IsReadingChar);
 }

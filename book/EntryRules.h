@@ -20,6 +20,10 @@ bool IsNumberChar(QChar c);
 
 // A name must not be empty and must hold only characters that the book file can store.
 bool NameIsValid(QStringView text);
+// A name that comes from a file rather than the keyboard (a vCard) must besides hold no control
+// character: the fields never let one be typed, and the book's lines would not keep it whole.
+qsizetype FirstControlChar(QStringView text);
+bool ImportedNameIsValid(QStringView text);
 // Hiragana from small a to n and the long-vowel mark.
 bool ReadingIsValid(QStringView text);
 // ASCII digits and the hyphen.

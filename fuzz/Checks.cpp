@@ -435,7 +435,8 @@ static QString wholeImportProblem(QByteArrayView bytes, const CardImport& alone,
             return u"the book imported into changed"_qs;
         }
         const QString where = adding ? u"into a book"_qs : u"into a new book"_qs;
-        if (result.ok != (import.cards > 0 && fits)) {
+        // An import that adds nothing writes nothing.
+        if (result.ok != (import.cards > 0 && fits && !import.entries.empty())) {
             return QStringLiteral("the import %1 %2: %3")
                 .arg(where, result.ok ? u"succeeded"_qs : u"failed"_qs, quoted(result.report));
         }

@@ -1,7 +1,9 @@
 #include "vcard/BookCards.h"
 
 #include "book/EntryRules.h"
+#include "book/ReadingOrder.h"
 #include "cp932/Cp932.h"
+#include "cp932/Repertoire.h"
 #include "vcard/Kana.h"
 #include "vcard/PhoneNumber.h"
 
@@ -61,23 +63,52 @@ std::pair<QString, QString> SplitReading(const QString& name, const QString& rea
     return {reading, QString()};
 }
 
-bool HasControl(QStringView text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+QString ComponentsName(const VCard::Property* n) {
+    if (!n) {
+        return {};
+    }
+    const QStringList parts = VCard::Components(n->value);
+    const QString family = parts.value(0).trimmed();
+    const QString given = parts.value(1).trimmed();
+    return family.isEmpty() || given.isEmpty() ? family + given : family + u' ' + given;
 }
 
-QString CardName(const VCard::Card& card) {
-    if (const VCard::Property* fn = card.Find(u"FN")) {
-        const QString name = VCard::Text(fn->value).trimmed();
-        if (!name.isEmpty()) {
-            return name;
+QString WithoutSpaces(QStringView text) {
+    QString out;
+    for (const QChar c : text) {
+        if (!c.isSpace()) {
+            out += c;
         }
     }
-    if (const VCard::Property* n = card.Find(u"N")) {
-        const QStringList parts = VCard::Components(n->value);
-        const QString family = parts.value(0).trimmed();
-        const QString given = parts.value(1).trimmed();
-        return family.isEmpty() || given.isEmpty() ? family + given : family + u' ' + given;
+    return out;
+}
+
+// FN, unless it is only N's given and family names, given name first: then N, in the order of
+// the reading. A FN that differs from N in its spacing alone stays, as the book's own names with
+// an ideographic space must. Without either, the company's name.
+QString CardName(const VCard::Card& card) {
+    const VCard::Property* fn = card.Find(u"FN");
+    const QString shown = fn ? VCard::Text(fn->value).trimmed() : QString();
+    const VCard::Property* n = card.Find(u"N");
+    const QString formal = ComponentsName(n);
+    if (!shown.isEmpty()) {
+        if (!formal.isEmpty() && shown != formal) {
+            const QStringList parts = VCard::Components(n->value);
+            const QString family = WithoutSpaces(parts.value(0));
+            const QString given = WithoutSpaces(parts.value(1));
+            const QString packed = WithoutSpaces(shown);
+            if (!family.isEmpty() && !given.isEmpty() && packed == given + family &&
+                packed != family + given) {
+                return formal;
+            }
+        }
+        return shown;
+    }
+    if (!formal.isEmpty()) {
+        return formal;
+    }
+    if (const VCard::Property* org = card.Find(u"ORG")) {
+        return VCard::Components(org->value).value(0).trimmed();
     }
     return {};
 }
@@ -111,8 +142,15 @@ QString CardReading(const VCard::Card& card) {
     return {};
 }
 
+bool IsFax(const VCard::Property& tel) {
+    return tel.Types().contains(u"FAX");
+}
+
 QString KindOf(const VCard::Property& tel) {
     const QStringList types = tel.Types();
+    if (types.contains(u"FAX")) {
+        return QStringLiteral("FAX");
+    }
     if (types.contains(u"CELL")) {
         return QStringLiteral("携帯");
     }
@@ -141,22 +179,48 @@ const QStringList entryProperties{u"FN"_qs,
                                   u"X-PHONETIC-MIDDLE-NAME"_qs,
                                   u"X-PHONETIC-FIRST-NAME"_qs,
                                   u"SOUND"_qs,
-                                  u"SORT-STRING"_qs};
+                                  u"SORT-STRING"_qs,
+                                  u"ORG"_qs,
+                                  u"PRODID"_qs};
+
+// The character as the report shows it, with its code, which shows even where it does not.
+QString ShownChar(QStringView text, qsizetype at) {
+    const char32_t code = text.sliced(at, std::min<qsizetype>(2, text.size() - at)).toUcs4().value(0);
+    const QString hex = QString::number(uint(code), 16).toUpper().rightJustified(4, u'0');
+    return QChar::isPrint(code) ? QStringLiteral("「%1」（U+%2）").arg(QString::fromUcs4(&code, 1), hex)
+                                : QStringLiteral("U+%1").arg(hex);
+}
+
+enum class Source { Card, Partly, Guessed, None };
+
+struct Reading {
+    QString text;
+    Source source;
+};
 
 struct Importer {
     ReadingDictionary* dictionary;
-    CardImport result;
-    QSet<QString> known;
+    CardImport result = {};
+    QSet<QString> known = {};
     // Past mostEntries entries only their hashes are kept, to count duplicates.
-    QSet<size_t> knownPast;
-    QHash<QString, int> reasons;
+    QSet<size_t> knownPast = {};
+    QHash<QString, int> reasons = {};
+    std::vector<UnreadCard> pending = {};
+    // Of the card being taken.
+    QString firstNumber = {};
+    bool hasNumber = false;
 
     // reason is the text in general where the text names a value.
     void Note(CardNote::Kind kind, const QString& name, const QString& text, const QString& reason = {}) {
         const QString general = reason.isEmpty() && kind == CardNote::Skipped ? text : reason;
+        if (kind == CardNote::Skipped && hasNumber) {
+            ++result.lost;
+        }
         int& n = reasons[QString::number(kind) + u'|' + general];
-        if (++n <= (kind == CardNote::Guessed ? mostEntries : listedNotes)) {
-            result.notes.push_back({kind, result.cards, name, text});
+        const bool everyOne = kind == CardNote::Guessed || kind == CardNote::PartlyGuessed;
+        if (++n <= (everyOne ? mostEntries : listedNotes)) {
+            result.notes.push_back(
+                {kind, result.cards, name, text, name.isEmpty() ? firstNumber : QString()});
             return;
         }
         for (CardRepeats& r : result.repeats) {
@@ -215,8 +279,56 @@ struct Importer {
         }
     }
 
+    // What the book cannot hold of a card's normalised reading, read through the dictionary.
+    std::optional<QString> FillReading(const QString& reading) {
+        QString out;
+        qsizetype i = 0;
+        while (i < reading.size()) {
+            if (IsReadingChar(reading[i])) {
+                out += reading[i++];
+                continue;
+            }
+            qsizetype end = i;
+            while (end < reading.size() && !IsReadingChar(reading[end])) {
+                ++end;
+            }
+            const std::optional<QString> part = Guess(dictionary, QStringView(reading).sliced(i, end - i));
+            if (!part) {
+                return std::nullopt;
+            }
+            out += *part;
+            i = end;
+        }
+        return out;
+    }
+
+    Reading ReadingOf(const VCard::Card& card, const QString& name) {
+        const QString written = Kana::BookReading(CardReading(card));
+        if (ReadingIsValid(written)) {
+            return {written, Source::Card};
+        }
+        if (!written.isEmpty()) {
+            if (std::optional<QString> filled = FillReading(written)) {
+                return {*filled, Source::Partly};
+            }
+        }
+        if (std::optional<QString> g = Guess(dictionary, name)) {
+            return {*g, Source::Guessed};
+        }
+        return {written, Source::None};
+    }
+
     void Take(const VCard::Card& card) {
-        const QString name = CardName(card);
+        const QString name = ToCp932Forms(CardName(card));
+        firstNumber.clear();
+        for (const VCard::Property& p : card.properties) {
+            if (p.name == u"TEL" && !VCard::Text(p.value).trimmed().isEmpty()) {
+                firstNumber = VCard::Text(p.value).trimmed();
+                break;
+            }
+        }
+        // A card past a limit may have had a number: counted as lost.
+        hasNumber = !firstNumber.isEmpty() || card.overrun != VCard::Card::Overrun::None;
         if (card.overrun != VCard::Card::Overrun::None) {
             Overrun(card, name);
             return;
@@ -225,8 +337,13 @@ struct Importer {
             Note(CardNote::Skipped, name, QStringLiteral("名前がありません"));
             return;
         }
-        if (HasControl(name) || !Cp932::CanEncode(name)) {
-            Note(CardNote::Skipped, name, QStringLiteral("名前にデーターファイルで使えない文字があります"));
+        if (!ImportedNameIsValid(name)) {
+            const qsizetype control = FirstControlChar(name);
+            const qsizetype outside = FirstCharOutsideCp932(name);
+            const qsizetype at = control < 0 ? outside : outside < 0 ? control : std::min(control, outside);
+            Note(CardNote::Skipped, name,
+                 QStringLiteral("名前の%1はデーターファイルで使えない文字です").arg(ShownChar(name, at)),
+                 QStringLiteral("名前にデーターファイルで使えない文字があります"));
             return;
         }
         if (name.size() > longestName) {
@@ -243,44 +360,48 @@ struct Importer {
                 }
             }
         }
-        if (tels.empty()) {
+        const VCard::Property* product = card.Find(u"PRODID");
+        const bool ownEmpty =
+            tels.empty() && product && VCard::Text(product->value).trimmed() == pelvcardProductId;
+        if (tels.empty() && !ownEmpty) {
             Note(CardNote::Skipped, name, QStringLiteral("電話番号がありません"));
             return;
         }
-        QString reading = Kana::BookReading(CardReading(card));
-        bool guessed = false;
-        if (!ReadingIsValid(reading)) {
-            const std::optional<QString> g = Guess(dictionary, name);
-            if (!g) {
-                Note(CardNote::Skipped, name,
-                     dictionary ? QStringLiteral("ふりがながなく、辞書でも読みが分かりません")
-                                : QStringLiteral("ふりがながなく、読みを調べる辞書もありません"));
-                return;
-            }
-            reading = *g;
-            guessed = true;
-        }
-        if (reading.size() > longestReading) {
-            Note(CardNote::Skipped, name, TooLong(QStringLiteral("ふりがな"), longestReading, reading.size()),
+        Reading reading = ReadingOf(card, name);
+        if (reading.text.size() > longestReading) {
+            Note(CardNote::Skipped, name,
+                 TooLong(QStringLiteral("ふりがな"), longestReading, reading.text.size()),
                  OverLimit(QStringLiteral("ふりがな"), longestReading));
             return;
         }
-        bool taken = false;
+        UnreadCard unread{result.cards, name, reading.text, {}, {}};
+        if (ownEmpty) {
+            unread.entries.push_back({name, QString(), QString()});
+        }
         for (const auto& [tel, written] : tels) {
-            const std::optional<QString> number = BookNumber(written);
-            if (!number) {
+            const std::optional<BookPhone> phone = BookNumber(written);
+            if (!phone) {
                 Note(CardNote::Skipped, name,
                      QStringLiteral("電話番号「%1」に使えない文字があります").arg(written),
                      QStringLiteral("電話番号に使えない文字があります"));
                 continue;
             }
-            if (number->size() > longestNumber) {
+            if (phone->number.size() > longestNumber) {
                 Note(CardNote::Skipped, name,
-                     TooLong(QStringLiteral("電話番号「%1」").arg(*number), longestNumber, number->size()),
+                     TooLong(QStringLiteral("電話番号「%1」").arg(phone->number), longestNumber,
+                             phone->number.size()),
                      OverLimit(QStringLiteral("電話番号"), longestNumber));
                 continue;
             }
-            const QString kind = tels.size() > 1 ? KindOf(*tel) : QString();
+            QStringList label;
+            if (tels.size() > 1 || IsFax(*tel)) {
+                label << KindOf(*tel);
+            }
+            if (!phone->extension.isEmpty()) {
+                label << u"内線"_qs + phone->extension;
+            }
+            label.removeAll(QString());
+            const QString kind = label.join(u' ');
             const QString entryName = kind.isEmpty() ? name : name + u'（' + kind + u'）';
             if (entryName.size() > longestName) {
                 const QString field = QStringLiteral("「%1」を付けた名前").arg(kind);
@@ -288,23 +409,90 @@ struct Importer {
                      OverLimit(field, longestName));
                 continue;
             }
-            if (!Add(entryName, reading, *number)) {
-                Note(CardNote::Duplicate, entryName, *number);
+            if (!phone->extension.isEmpty()) {
+                unread.extensions << QStringLiteral("「%1」の内線%2は名前の（%3）に入れました")
+                                         .arg(written, phone->extension, kind);
+            }
+            unread.entries.push_back({entryName, QString(), phone->number});
+        }
+        if (unread.entries.empty()) {
+            return;
+        }
+        if (reading.source == Source::None) {
+            pending.push_back(std::move(unread));
+            return;
+        }
+        TakeEntries(unread, reading.text, reading.source);
+    }
+
+    // The entries of one card with their reading, and what the report says of them.
+    void TakeEntries(const UnreadCard& card, const QString& reading, Source source) {
+        const int at = result.cards;
+        result.cards = card.card; // the notes name the card they come from
+        bool taken = false;
+        for (const CardEntry& e : card.entries) {
+            if (!Add(e.name, reading, e.number)) {
+                Note(CardNote::Duplicate, e.name, e.number);
                 continue;
             }
             taken = true;
         }
-        if (guessed && taken) {
-            Note(CardNote::Guessed, name, reading);
+        if (taken) {
+            for (const QString& text : card.extensions) {
+                Note(CardNote::Extension, card.name, text, QStringLiteral("内線を名前に入れました"));
+            }
+            switch (source) {
+            case Source::Card:
+                ++result.sources.card;
+                break;
+            case Source::Partly:
+                ++result.sources.partly;
+                Note(CardNote::PartlyGuessed, card.name, reading);
+                break;
+            case Source::Guessed:
+                ++result.sources.guessed;
+                Note(CardNote::Guessed, card.name, reading);
+                break;
+            case Source::None:
+                ++result.sources.typed;
+                break;
+            }
         }
+        result.cards = at;
+    }
+
+    // The unread cards, with the readings the user gave, or left out.
+    void TakePending(const ReadingsAsker& ask) {
+        if (pending.empty()) {
+            return;
+        }
+        if (ask && !ask(pending)) {
+            result.cancelled = true;
+            return;
+        }
+        const int at = result.cards;
+        for (const UnreadCard& card : pending) {
+            if (ask && ReadingIsValid(card.reading) && card.reading.size() <= longestReading) {
+                TakeEntries(card, card.reading, Source::None);
+                continue;
+            }
+            result.cards = card.card;
+            firstNumber = card.entries.front().number;
+            hasNumber = true;
+            Note(CardNote::Skipped, card.name,
+                 ask ? QStringLiteral("ふりがなが入力されなかったので取り込みませんでした")
+                 : dictionary ? QStringLiteral("ふりがながなく、辞書でも読みが分かりません")
+                              : QStringLiteral("ふりがながなく、読みを調べる辞書もありません"));
+        }
+        result.cards = at;
     }
 };
 
 } // namespace
 
 CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
-                       const Progress& progress) {
-    Importer importer{dictionary, {}, {}, {}, {}};
+                       const Progress& progress, const ReadingsAsker& ask) {
+    Importer importer{dictionary};
     if (existing) {
         for (int i = 1; i <= existing->Count(); ++i) {
             importer.known.insert(Key(existing->Names(i), existing->Readings(i), existing->Numbers(i)));
@@ -323,6 +511,7 @@ CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDic
     if (progress) {
         progress(whole, whole);
     }
+    importer.TakePending(ask);
     return std::move(importer.result);
 }
 
@@ -332,16 +521,42 @@ bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries) {
     if (total > mostEntries) {
         return false;
     }
-    if (book.Capacity() < total || book.Capacity() < 1) {
-        const int capacity = std::max<int>(100, int(total));
-        if (book.Capacity() < 1) {
-            book.SetWhole(int16_t(capacity), 0);
-        } else {
-            book.Resize(capacity);
-        }
-    }
+    const ReadingOrder order;
+    // Inserted one at a time, each from the end, the new entries come out in stable reading
+    // order, each after the last old entry that it does not sort before: the last old entry
+    // whose suffix minimum (the least reading from it to the end) it does not sort before.
+    std::vector<const CardEntry*> sorted;
+    sorted.reserve(entries.size());
     for (const CardEntry& e : entries) {
-        book.InsertOrdered(e.name, e.reading, e.number);
+        sorted.push_back(&e);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [&order](const CardEntry* a, const CardEntry* b) {
+        return order.Less(a->reading, b->reading);
+    });
+    std::vector<int> least(size_t(count) + 1, 0); // least[i]: the slot of the least reading in i..count
+    for (int i = count; i >= 1; --i) {
+        least[size_t(i)] = i == count || order.Less(book.Readings(i), book.Readings(least[size_t(i) + 1]))
+                               ? i
+                               : least[size_t(i) + 1];
+    }
+    std::vector<CardEntry> merged;
+    merged.reserve(size_t(total));
+    size_t next = 0;
+    for (int i = 1; i <= count; ++i) {
+        while (next < sorted.size() && order.Less(sorted[next]->reading, book.Readings(least[size_t(i)]))) {
+            merged.push_back(*sorted[next++]);
+        }
+        merged.push_back({book.Names(i), book.Readings(i), book.Numbers(i)});
+    }
+    while (next < sorted.size()) {
+        merged.push_back(*sorted[next++]);
+    }
+    const int capacity =
+        book.Capacity() < total || book.Capacity() < 1 ? std::max<int>(100, int(total)) : book.Capacity();
+    book.SetWhole(int16_t(capacity), int16_t(total));
+    for (size_t i = 0; i < merged.size(); ++i) {
+        CardEntry& e = merged[i];
+        book.SetEntry(int(i) + 1, std::move(e.name), std::move(e.reading), std::move(e.number));
     }
     return true;
 }
@@ -374,6 +589,8 @@ QByteArray ExportCards(const PhoneBook& book, VCard::Version version, ReadingDic
         }
         if (!book.Numbers(i).isEmpty()) {
             writer.Add(u"TEL", book.Numbers(i));
+        } else {
+            writer.Add(u"PRODID", QStringView(pelvcardProductId));
         }
         writer.End();
         if (progress && i % progressStep == 0) {
@@ -386,13 +603,45 @@ QByteArray ExportCards(const PhoneBook& book, VCard::Version version, ReadingDic
     return writer.Bytes();
 }
 
+namespace {
+
+QString Sources(const ReadingSources& s) {
+    QStringList parts;
+    if (s.card > 0) {
+        parts << QStringLiteral("カードから%1枚").arg(s.card);
+    }
+    if (s.partly > 0) {
+        parts << QStringLiteral("一部を辞書で推測%1枚").arg(s.partly);
+    }
+    if (s.guessed > 0) {
+        parts << QStringLiteral("辞書で推測%1枚").arg(s.guessed);
+    }
+    if (s.typed > 0) {
+        parts << QStringLiteral("入力されたもの%1枚").arg(s.typed);
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral("ふりがな: %1\n").arg(parts.join(u"、"));
+}
+
+// A card without a name is told by its number, or by its place alone.
+QString Who(const CardNote& note) {
+    if (!note.name.isEmpty()) {
+        return QStringLiteral("%1枚目「%2」").arg(note.card).arg(note.name);
+    }
+    if (!note.number.isEmpty()) {
+        return QStringLiteral("%1枚目（名前なし、電話番号 %2）").arg(note.card).arg(note.number);
+    }
+    return QStringLiteral("%1枚目（名前なし）").arg(note.card);
+}
+
+} // namespace
+
 QString ImportReport(const CardImport& import, int bookCount) {
     return QStringLiteral(
                "vCard %1枚から%2件の項目を取り込みました（データーファイルの項目は全部で%3件）。\n")
                .arg(import.cards)
                .arg(import.entries.size())
                .arg(bookCount) +
-           ImportNotes(import);
+           Sources(import.sources) + ImportNotes(import);
 }
 
 QString ImportNotes(const CardImport& import) {
@@ -404,13 +653,15 @@ QString ImportNotes(const CardImport& import) {
         {CardNote::Skipped, u"取り込めなかったもの"},
         {CardNote::Duplicate, u"同じ項目が既にあるので追加しなかったもの"},
         {CardNote::Guessed, u"ふりがなを辞書で推測したもの（確かめて下さい）"},
+        {CardNote::PartlyGuessed, u"ふりがなの一部を辞書で推測したもの（確かめて下さい）"},
+        {CardNote::Extension, u"内線を名前に入れたもの"},
     };
     for (const auto& section : sections) {
         QString lines;
         int n = 0;
         for (const CardNote& note : import.notes) {
             if (note.kind == section.kind) {
-                lines += QStringLiteral("  %1枚目「%2」: %3\n").arg(note.card).arg(note.name, note.text);
+                lines += QStringLiteral("  %1: %2\n").arg(Who(note), note.text);
                 ++n;
             }
         }

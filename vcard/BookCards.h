@@ -22,10 +22,13 @@ struct CardEntry {
 };
 
 struct CardNote {
-    enum Kind { Skipped, Duplicate, Guessed } kind;
+    enum Kind { Skipped, Duplicate, Guessed, PartlyGuessed, Extension } kind;
     int card;     // its place in the file, from 1
     QString name; // as the card gives it
-    QString text; // why it was left out, the number already in the book, or the guessed reading
+    // Why it was left out, the number already in the book, the guessed reading, or where the
+    // extension went.
+    QString text;
+    QString number = {}; // the card's first number, which tells a card without a name
 };
 
 // The notes of one reason past the first few, only counted.
@@ -38,8 +41,33 @@ struct CardRepeats {
 // The notes listed for each reason; the rest are counted. Guesses are listed for every entry.
 inline constexpr int listedNotes = 10;
 
+// A card with a number whose reading neither the card nor the dictionary gives.
+struct UnreadCard {
+    int card;
+    QString name;
+    QString guess;                  // as much of a reading as was found, for the user to finish
+    std::vector<CardEntry> entries; // their readings empty
+    QStringList extensions;         // the notes of extensions moved into the names
+    QString reading = {};           // given by the user; empty leaves the card out
+};
+
+// Asked once, after the whole file is read and before anything is written, for the readings of
+// the unread cards; false cancels the import.
+using ReadingsAsker = std::function<bool(std::vector<UnreadCard>& unread)>;
+
+// Where the readings of the cards taken came from.
+struct ReadingSources {
+    int card = 0;   // the card's phonetic fields, perhaps normalised
+    int partly = 0; // the card's, with what the book cannot hold read through the dictionary
+    int guessed = 0;
+    int typed = 0; // by the user
+};
+
 struct CardImport {
     int cards = 0;
+    bool cancelled = false;
+    int lost = 0; // notes of cards or numbers left out that would have given an entry
+    ReadingSources sources;
     int entryCount = 0;             // every entry the cards give, those past mostEntries only counted
     std::vector<CardEntry> entries; // the first mostEntries of them, in the order of the cards
     std::vector<CardNote> notes;
@@ -52,14 +80,20 @@ using Progress = std::function<void(int done, int total)>;
 
 // The cards of a .vcf, read one at a time, as entries that the book's fields accept. Entries
 // equal to one of existing's, or to one taken from an earlier card, are noted as duplicates and
-// left out. Cards without a usable reading get one from the dictionary where there is one. A
-// card past one of the reader's limits is left out whole.
+// left out. The reading is the card's own, normalised, what the book cannot hold of it read
+// through the dictionary; failing that, the dictionary's reading of the name; failing both, ask
+// is given the card (without ask it is left out). A card past one of the reader's limits is left
+// out whole.
 CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
-                       const Progress& progress = {});
+                       const Progress& progress = {}, const ReadingsAsker& ask = {});
 
-// Adds the entries in reading order; the capacity grows to the larger of 100 and the count where
-// it is too small. False, with the book unchanged, when it would hold more than mostEntries.
+// Adds the entries in reading order, the same book as inserting them one at a time; the capacity
+// grows to the larger of 100 and the count where it is too small. False, with the book unchanged,
+// when it would hold more than mostEntries.
 bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries);
+
+// Written on the cards of entries without a number: only such cards import with an empty number.
+inline constexpr char16_t pelvcardProductId[] = u"-//PELNOVA210//PELVCARD 2.10//JA";
 
 // One card per entry. The dictionary, where there is one, finds where the reading of a name
 // with a space splits into family and given name.

@@ -58,7 +58,7 @@ CardFileResult ExportFile(const QString& bookPath, const QString& vcfPath, VCard
 }
 
 CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const QString& bookPath,
-                          ReadingDictionary* dictionary, const Progress& progress) {
+                          ReadingDictionary* dictionary, const Progress& progress, const ReadingsAsker& ask) {
     QByteArray vcf;
     if (!ReadWholeFile(vcfPath, vcf, largestCardFile)) {
         return {false, QStringLiteral("vCardファイル（%1）を読み込めませんでした。").arg(ShownPath(vcfPath))};
@@ -68,17 +68,30 @@ CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const
     if (!intoPath.isEmpty() && !ReadBookFile(intoPath, book, failure)) {
         return {false, failure};
     }
-    const CardImport import = ImportCards(vcf, intoPath.isEmpty() ? nullptr : &book, dictionary, progress);
+    const CardImport import =
+        ImportCards(vcf, intoPath.isEmpty() ? nullptr : &book, dictionary, progress, ask);
     if (import.cards == 0) {
         return {false,
                 QStringLiteral("vCardファイル（%1）にカードがありませんでした。").arg(ShownPath(vcfPath))};
     }
+    if (import.cancelled) {
+        return {false, QStringLiteral("取り込みを取りやめました。ファイルには何も書き込んでいません。"), 0,
+                true};
+    }
     const int before = std::max<int>(book.Count(), 0);
     if (import.entryCount > int(import.entries.size()) || !AddEntries(book, import.entries)) {
-        return {false, TooManyMessage(before + import.entryCount) + u'\n' + ImportNotes(import)};
+        return {false, TooManyMessage(before + import.entryCount) + u'\n' + ImportNotes(import), import.lost};
+    }
+    if (import.entries.empty()) {
+        return {false,
+                QStringLiteral(
+                    "vCard %1枚から取り込める項目がなかったので、ファイルには何も書き込んでいません。\n")
+                        .arg(import.cards) +
+                    ImportNotes(import),
+                import.lost};
     }
     if (!ReplaceFile(bookPath, BookBytes(book))) {
-        return {false, NotWritten(bookPath) + u'\n' + ImportNotes(import)};
+        return {false, NotWritten(bookPath) + u'\n' + ImportNotes(import), import.lost};
     }
-    return {true, ImportReport(import, book.Count())};
+    return {true, ImportReport(import, book.Count()), import.lost};
 }

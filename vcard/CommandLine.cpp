@@ -15,7 +15,14 @@ const char usage[] =
     "                                                    vCardをデーターファイルに取り込みます\n"
     "  --v21    携帯電話向けのvCard 2.1（Shift_JIS）で書き出します（既定は3.0、UTF-8）\n"
     "  --into   既にあるデーターファイル BOOK に追加したものを OUT に保存します\n"
-    "  --force  OUT が既にあれば置き換えます（付けなければ何も書きません）\n";
+    "  --force  OUT が既にあれば置き換えます（付けなければ何も書きません）\n"
+    "  --       これより後はすべてファイル名です（- で始まる名前に）\n"
+    "  ふりがなが分からないカードは取り込まず、名前と理由を示します。\n"
+    "終了状態:\n"
+    "  0  すべて書き出した、またはすべて取り込んだ\n"
+    "  1  失敗した、または取り込める項目がなかった（何も書いていません）\n"
+    "  2  引数が違う（何もしていません）\n"
+    "  3  取り込んだが、電話番号のあるカードの一部を取り込めなかった（理由は標準エラー出力に）\n";
 
 void Print(std::FILE* to, const QString& text) {
     std::fputs(text.toUtf8().constData(), to);
@@ -24,7 +31,10 @@ void Print(std::FILE* to, const QString& text) {
     }
 }
 
-int WrongArguments() {
+int WrongArguments(const QString& argument = {}) {
+    if (!argument.isEmpty()) {
+        Print(stderr, QStringLiteral("「%1」は使えない引数です。").arg(argument));
+    }
     std::fputs(usage, stderr);
     return 2;
 }
@@ -37,13 +47,19 @@ int RunCommandLine(const QStringList& arguments) {
     bool force = false;
     QString direction;
     QString into;
+    // The usage is asked for alone; beside a command it is a wrong argument, not a file.
+    if (arguments.size() == 2 && (arguments[1] == u"--help" || arguments[1] == u"-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    bool options = true;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == u"--help" || a == u"-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (a == u"--export" || a == u"--import") {
+        if (!options) {
+            plain << a;
+        } else if (a == u"--") {
+            options = false;
+        } else if (a == u"--export" || a == u"--import") {
             if (!direction.isEmpty()) {
                 return WrongArguments();
             }
@@ -57,8 +73,8 @@ int RunCommandLine(const QStringList& arguments) {
                 return WrongArguments();
             }
             into = arguments[i];
-        } else if (a.startsWith(u"--")) {
-            return WrongArguments();
+        } else if (a.startsWith(u'-') && a != u"-") {
+            return WrongArguments(a);
         } else {
             plain << a;
         }
@@ -80,6 +96,9 @@ int RunCommandLine(const QStringList& arguments) {
         exporting
             ? ExportFile(plain[0], output, v21 ? VCard::Version::V21 : VCard::Version::V30, dictionary.get())
             : ImportFile(plain[0], into, output, dictionary.get());
-    Print(result.ok ? stdout : stderr, result.report);
-    return result.ok ? 0 : 1;
+    Print(result.ok && result.leftOut == 0 ? stdout : stderr, result.report);
+    if (!result.ok) {
+        return 1;
+    }
+    return result.leftOut > 0 ? 3 : 0;
 }

@@ -1,5 +1,7 @@
 #include "vcard/Kana.h"
 
+#include "book/EntryRules.h"
+
 #include <QHash>
 
 namespace {
@@ -35,13 +37,36 @@ QString BookReading(QStringView text) {
     const QString full = text.toString().normalized(QString::NormalizationForm_KC);
     QString out;
     out.reserve(full.size());
-    for (QChar c : full) {
+    for (qsizetype i = 0; i < full.size(); ++i) {
+        QChar c = full[i];
         // Spaces and the middle dot only separate family and given name.
         if (c.isSpace() || c == u'・') {
             continue;
         }
         if (c.unicode() >= firstKatakana && c.unicode() <= lastKatakana) {
             c = QChar(char16_t(c.unicode() - kanaDistance));
+        }
+        if (c == u'ゔ') {
+            // Code page 932 has no hiragana vu: ゔぁ ゔぃ ゔ ゔぇ ゔぉ are read as ば び ぶ べ ぼ.
+            const QChar next = i + 1 < full.size() ? full[i + 1] : QChar();
+            const qsizetype small = QStringView(u"ァィゥェォぁぃぅぇぉ").indexOf(next);
+            c = QChar(u"ばびぶべぼ"[small < 0 ? 2 : small % 5]);
+            i += small < 0 ? 0 : 1;
+        } else if (c.unicode() >= 0x30F7 && c.unicode() <= 0x30FA) {
+            c = QChar(u"ばびべぼ"[c.unicode() - 0x30F7]); // ヷ ヸ ヹ ヺ
+        } else if (c == u'ゕ' || c == u'ゖ') {
+            c = c == u'ゕ' ? u'か' : u'け';
+        } else if (c == u'ゝ' || c == u'ゞ' || c == u'ヽ' || c == u'ヾ') {
+            // The iteration marks repeat the kana before them, ゞ voiced.
+            if (out.isEmpty() || !IsReadingChar(out.back()) || out.back() == u'ー') {
+                out += c;
+                continue;
+            }
+            const QChar before = out.back();
+            const bool voiced = c == u'ゞ' || c == u'ヾ';
+            const QString composed =
+                (QString(before) + QChar(0x3099)).normalized(QString::NormalizationForm_C);
+            c = voiced && composed.size() == 1 ? composed[0] : before;
         }
         out += c;
     }

@@ -1,31 +1,91 @@
 #include "vcard/PhoneNumber.h"
 
+#include "book/EntryRules.h"
+
 namespace {
 
 bool IsSeparator(QChar c) {
     return c.isSpace() || c == u'-' || c == u'.' || c == u'/' || c == u'(' || c == u')';
 }
 
+bool IsPause(QChar c) {
+    return c == u'p' || c == u'w' || c == u',' || c == u';';
+}
+
+// Where the extension begins, and where its marker does; -1 without one.
+std::pair<qsizetype, qsizetype> ExtensionAt(const QString& t) {
+    for (const QString& marker : {u";ext="_qs, u"ext."_qs, u"ext"_qs, u"x"_qs}) {
+        const qsizetype at = t.indexOf(marker, 0, Qt::CaseInsensitive);
+        if (at >= 0) {
+            return {at, at + marker.size()};
+        }
+    }
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (IsPause(t[i].toLower())) {
+            return {i, i + 1};
+        }
+    }
+    return {-1, -1};
+}
+
+// The extension as a label shows it: digits, "#" and "*", the pauses between them dropped.
+std::optional<QString> Extension(QStringView text) {
+    QString out;
+    for (const QChar c : text) {
+        if ((c >= u'0' && c <= u'9') || c == u'#' || c == u'*') {
+            out += c;
+        } else if (!IsSeparator(c) && !IsPause(c.toLower())) {
+            return std::nullopt;
+        }
+    }
+    if (out.isEmpty()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 } // namespace
 
-std::optional<QString> BookNumber(QStringView text) {
+std::optional<BookPhone> BookNumber(QStringView text) {
     // Full-width digits and signs, as Japanese address books sometimes keep them.
     QString t = text.toString().normalized(QString::NormalizationForm_KC).trimmed();
     if (t.startsWith(u"tel:", Qt::CaseInsensitive)) {
         t.remove(0, 4);
-        // A tel: address may carry parameters (";ext=", ";phone-context=").
+        // Of a tel: address's parameters only the extension is kept (not ";phone-context=").
+        const qsizetype ext = t.indexOf(u";ext=", 0, Qt::CaseInsensitive);
+        const QString extension = ext < 0 ? QString() : t.mid(ext + 5).section(u';', 0, 0);
         t.truncate(t.indexOf(u';') < 0 ? t.size() : t.indexOf(u';'));
+        if (!extension.isEmpty()) {
+            t += u";ext="_qs + extension;
+        }
+    }
+    BookPhone phone;
+    if (const auto [at, after] = ExtensionAt(t); at >= 0) {
+        const std::optional<QString> extension = Extension(QStringView(t).sliced(after));
+        if (!extension) {
+            return std::nullopt;
+        }
+        phone.extension = *extension;
+        t.truncate(at);
     }
     QString prefix;
     if (t.startsWith(u'+')) {
         t.remove(0, 1);
         if (t.startsWith(u"81")) {
-            t.remove(0, 2);
-            // "+81 (0)3 ..." writes the trunk 0 that the country code replaces.
-            const QString rest = t.trimmed();
-            if (rest.startsWith(u"(0)")) {
-                t = rest.mid(3);
+            // The trunk 0 that the country code replaces, written or not, in parentheses or not.
+            qsizetype i = 2;
+            while (i < t.size() && IsSeparator(t[i]) && t[i] != u'(') {
+                ++i;
             }
+            if (QStringView(t).sliced(i).startsWith(u"(0)")) {
+                i += 3;
+            } else if (i < t.size() && t[i] == u'0') {
+                ++i;
+            }
+            while (i < t.size() && IsSeparator(t[i]) && t[i] != u'(') {
+                ++i;
+            }
+            t.remove(0, i);
             prefix = QStringLiteral("0");
         } else {
             prefix = QStringLiteral("010-");
@@ -35,7 +95,7 @@ std::optional<QString> BookNumber(QStringView text) {
     bool pendingHyphen = false;
     for (const QChar c : t) {
         if (c >= u'0' && c <= u'9') {
-            if (pendingHyphen && !out.isEmpty() && !out.endsWith(u'-')) {
+            if (pendingHyphen && out.size() > prefix.size() && !out.endsWith(u'-')) {
                 out += u'-';
             }
             pendingHyphen = false;
@@ -46,12 +106,9 @@ std::optional<QString> BookNumber(QStringView text) {
             return std::nullopt;
         }
     }
-    if (out == prefix) {
+    if (out == prefix || !NumberIsValid(out)) {
         return std::nullopt;
     }
-    // "+81 3 ..." leaves the separator after the country code as "0-3": the 0 belongs to the area code.
-    if (prefix == u"0" && out.startsWith(u"0-")) {
-        out.remove(1, 1);
-    }
-    return out;
+    phone.number = std::move(out);
+    return phone;
 }

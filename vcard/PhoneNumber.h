@@ -4,9 +4,15 @@
 #include <QStringView>
 #include <optional>
 
-// A number as phones and address books write it, in the form the book's number field accepts:
-// ASCII digits and "-" only. "+81" becomes the leading 0 of a call within the country, another
-// country code the 010 prefix of an international call from it; spaces, dots, slashes and
-// parentheses become single hyphens between digits. Nothing when the number holds anything else
-// (letters, "#", "*", pauses) or no digit at all.
-std::optional<QString> BookNumber(QStringView text);
+// A number as phones and address books write it, in the form the book's number field accepts.
+struct BookPhone {
+    QString number;    // ASCII digits and "-" only
+    QString extension; // what followed ";ext=", "x", "ext." or the first pause; empty when nothing did
+};
+
+// "+81", with or without the trunk 0 or "(0)" after it, becomes the one leading 0 of a call
+// within the country, another country code the 010 prefix of an international call from it;
+// spaces, dots, slashes and parentheses become single hyphens between digits. An extension, or
+// what follows a pause or wait (p, w, ",", ";"), is kept apart. Nothing when the number holds
+// anything else (letters, "#", "*") or no digit at all.
+std::optional<BookPhone> BookNumber(QStringView text);

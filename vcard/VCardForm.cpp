@@ -4,6 +4,7 @@
 
 #include "storage/SafeFile.h"
 #include "vcard/CardFiles.h"
+#include "vcard/ReadingsForm.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 
@@ -25,6 +26,7 @@ VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
     ui->setupUi(this);
     setFixedSize(size());
     ShowDirection();
+    ShowIdle();
 
     connect(ui->Option1, &QRadioButton::toggled, this, &VCardForm::Option1_Toggled);
     connect(ui->Check2, &QCheckBox::toggled, this, &VCardForm::Check2_Toggled);
@@ -53,12 +55,22 @@ void VCardForm::ShowDirection() {
     ui->Command3->setEnabled(!out && ui->Check2->isChecked());
 }
 
+// Before a run the bar is not shown: empty, it would look like a field to fill in. The last
+// run's report goes with it.
+void VCardForm::ShowIdle() {
+    ui->ProgressBar1->hide();
+    ui->ProgressBar1->setValue(0);
+    ui->Label6->setText(QStringLiteral("まだ変換していません"));
+    ui->Text1->clear();
+    ui->Command4->setEnabled(false);
+}
+
 // The chosen input belongs to one direction: a new direction starts from the first step.
 void VCardForm::Option1_Toggled() {
     inputPath_.clear();
     ui->Label3->clear();
     ui->Command2->setEnabled(false);
-    ui->ProgressBar1->setValue(0);
+    ShowIdle();
     ShowDirection();
 }
 
@@ -76,6 +88,7 @@ void VCardForm::Command1_Click() {
     inputPath_ = *chosen;
     ui->Label3->setText(QDir::toNativeSeparators(inputPath_));
     ui->Command2->setEnabled(true);
+    ShowIdle();
 }
 
 void VCardForm::Command3_Click() {
@@ -111,7 +124,9 @@ void VCardForm::Command2_Click() {
                                                       .arg(QDir::toNativeSeparators(*output)))) {
         return;
     }
-    ui->ProgressBar1->setValue(0);
+    ShowIdle();
+    ui->ProgressBar1->show();
+    ui->Label6->setText(QStringLiteral("変換しています…"));
     const Progress progress = [this](int done, int total) {
         ui->ProgressBar1->setMaximum(std::max(total, 1));
         ui->ProgressBar1->setValue(done);
@@ -122,14 +137,27 @@ void VCardForm::Command2_Click() {
         out ? ExportFile(inputPath_, *output,
                          ui->Check1->isChecked() ? VCard::Version::V21 : VCard::Version::V30, dictionary_,
                          progress)
-            : ImportFile(inputPath_, into, *output, dictionary_, progress);
+            : ImportFile(inputPath_, into, *output, dictionary_, progress,
+                         [this](std::vector<UnreadCard>& unread) {
+                             ui->Label6->setText(QStringLiteral("ふりがなの入力を待っています"));
+                             return ReadingsForm::Ask(this, unread);
+                         });
     ui->Text1->setPlainText(result.report);
     ui->Command4->setEnabled(true);
+    // The box says what happened in its text, so that a short title is all the frame must show.
+    const QString summary = result.report.section(u'\n', 0, 0);
     if (result.ok) {
-        MessageBox::Inform(this, QStringLiteral("変換完了の確認"), QStringLiteral("変換が終わりました"));
+        ui->Label6->setText(QStringLiteral("変換が終わりました"));
+        MessageBox::Inform(this, QStringLiteral("変換完了の確認"),
+                           QStringLiteral("変換が終わりました。\r\n") + summary +
+                               (result.leftOut > 0
+                                    ? QStringLiteral("\r\n取り込めなかったカードは下の報告にあります。")
+                                    : QString()));
     } else {
-        MessageBox::Inform(this, QStringLiteral("変換エラー"), result.report.section(u'\n', 0, 0),
-                           MessageBox::Icon::Critical);
+        ui->Label6->setText(result.cancelled ? QStringLiteral("取りやめました")
+                                             : QStringLiteral("変換できませんでした"));
+        MessageBox::Inform(this, QStringLiteral("変換エラー"), summary,
+                           result.cancelled ? MessageBox::Icon::Information : MessageBox::Icon::Critical);
     }
 }
 

@@ -23,6 +23,7 @@ public:
 private:
     bool Exporting() const;
     void ShowDirection();
+    void ShowIdle();
     void Option1_Toggled();
     void Check2_Toggled();
     void Command1_Click();

@@ -35,6 +35,8 @@ private slots:
     void importIntoAndExport();
     void failuresAndUsage_data();
     void failuresAndUsage();
+    void nothingAddedWritesNothing();
+    void someLeftOut();
 };
 
 void TestPelvcard::importIntoAndExport() {
@@ -42,7 +44,8 @@ void TestPelvcard::importIntoAndExport() {
     const QString book = dir.filePath(u"pelnova210.dat"_qs);
     Run r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/smartphone30.vcf"), book}, dir.path());
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, u"vCard 2枚から4件の項目を取り込みました（データーファイルの項目は全部で4件）。\n"_qs);
+    QCOMPARE(r.out, u"vCard 2枚から4件の項目を取り込みました（データーファイルの項目は全部で4件）。\n"
+                    u"ふりがな: カードから2枚\n"_qs);
 
     // Into the same book: the smartphone's cards are all there, the 4.0 card is new.
     const QString merged = dir.filePath(u"merged.dat"_qs);
@@ -52,8 +55,9 @@ void TestPelvcard::importIntoAndExport() {
     r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/smartphone30.vcf"), u"--into"_qs, merged,
                   merged, u"--force"_qs},
                  dir.path());
-    QCOMPARE(r.status, 0);
-    QVERIFY2(r.out.contains(u"同じ項目が既にあるので追加しなかったもの 4件:"_qs), qPrintable(r.out));
+    // Every one is there already: nothing to write.
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(u"同じ項目が既にあるので追加しなかったもの 4件:"_qs), qPrintable(r.err));
     PhoneBook loaded;
     QCOMPARE(ReadBook(ReadTestFile(merged), loaded).outcome, LoadOutcome::Loaded);
     QCOMPARE(loaded.Count(), int16_t(5));
@@ -74,9 +78,16 @@ void TestPelvcard::failuresAndUsage_data() {
     QTest::newRow("help") << QStringList{u"--help"_qs} << 0 << QString();
     QTest::newRow("no output") << QStringList{u"--export"_qs, u"book"_qs} << 2 << u"使い方:"_qs;
     QTest::newRow("unknown option") << QStringList{u"--export"_qs, u"a"_qs, u"b"_qs, u"--x"_qs} << 2
-                                    << u"使い方:"_qs;
+                                    << u"「--x」は使えない引数です。\n使い方:"_qs;
     QTest::newRow("missing book") << QStringList{u"--export"_qs, u"missing.dat"_qs, u"new.vcf"_qs} << 1
                                   << u"データーファイル（missing.dat）を読み込めませんでした。"_qs;
+    QTest::newRow("-h beside a command")
+        << QStringList{u"--export"_qs, u"-h"_qs, u"new.vcf"_qs} << 2 << u"「-h」は使えない引数です。"_qs;
+    QTest::newRow("--help beside a command") << QStringList{u"--import"_qs, u"in.vcf"_qs, u"--help"_qs} << 2
+                                             << u"「--help」は使えない引数です。"_qs;
+    QTest::newRow("-- ends the options")
+        << QStringList{u"--export"_qs, u"--"_qs, u"-missing.dat"_qs, u"new.vcf"_qs} << 1
+        << u"データーファイル（-missing.dat）を読み込めませんでした。"_qs;
     QTest::newRow("existing output")
         << QStringList{u"--export"_qs, u"missing.dat"_qs, u"exists.vcf"_qs} << 1
         << u"exists.vcf は既にあります。置き換えるには --force を付けて下さい。"_qs;
@@ -98,6 +109,45 @@ void TestPelvcard::failuresAndUsage() {
     }
     QVERIFY(!QFile::exists(dir.filePath(u"new.vcf"_qs)));
     QCOMPARE(QFile(dir.filePath(u"exists.vcf"_qs)).size(), 0);
+}
+
+// An import that adds nothing writes nothing: no new book, and the book added to stays byte for
+// byte as it was, even when it is also the output.
+void TestPelvcard::nothingAddedWritesNothing() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    Run r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/sortas40.vcf"), book}, dir.path());
+    QCOMPARE(r.status, 0);
+    const QByteArray before = ReadTestFile(book);
+    r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/sortas40.vcf"), u"--into"_qs, book, book,
+                  u"--force"_qs},
+                 dir.path());
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith(
+                 u"vCard 1枚から取り込める項目がなかったので、ファイルには何も書き込んでいません。\n"_qs),
+             qPrintable(r.err));
+    QCOMPARE(ReadTestFile(book), before);
+    r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/shape_latin30.vcf"), u"new.dat"_qs},
+                 dir.path());
+    QCOMPARE(r.status, 1);
+    QVERIFY(!QFile::exists(dir.filePath(u"new.dat"_qs)));
+}
+
+// Cards with a number that could not be taken are named, and the status says so.
+void TestPelvcard::someLeftOut() {
+    QTemporaryDir dir;
+    WriteTestFile(dir.filePath(u"in.vcf"_qs),
+                  ReadTestFile(QStringLiteral(TEST_DATA "vcard/shape_latin30.vcf")) +
+                      ReadTestFile(QStringLiteral(TEST_DATA "vcard/sortas40.vcf")));
+    const Run r = pelvcard({u"--import"_qs, u"in.vcf"_qs, u"out.dat"_qs}, dir.path());
+    QCOMPARE(r.status, 3);
+    QVERIFY2(r.err.contains(u"  1枚目「Smith John」: ふりがながなく、辞書でも読みが分かりません\n"_qs),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"  3枚目（名前なし、電話番号 03-4000-0001）: 名前がありません\n"_qs),
+             qPrintable(r.err));
+    PhoneBook loaded;
+    QCOMPARE(ReadBook(ReadTestFile(dir.filePath(u"out.dat"_qs)), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(loaded.Count(), int16_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestPelvcard)

@@ -8,9 +8,12 @@
 #include "vcard/PhoneNumber.h"
 #include "vcard/VCard.h"
 
+#include "book/ReadingOrder.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <random>
 
 Q_DECLARE_METATYPE(VCard::Version)
 
@@ -38,7 +41,7 @@ QStringList entriesOf(const PhoneBook& book) {
 }
 
 QStringList notesOf(const CardImport& import) {
-    static const char* const kinds[] = {"skipped", "duplicate", "guessed"};
+    static const char* const kinds[] = {"skipped", "duplicate", "guessed", "partly", "extension"};
     QStringList out;
     for (const CardNote& n : import.notes) {
         out << QStringLiteral("%1 %2 %3: %4")
@@ -81,6 +84,9 @@ private slots:
     void initTestCase();
     void importFixtures_data();
     void importFixtures();
+    void unreadCardsAsked();
+    void addEntriesAsOneAtATime_data();
+    void addEntriesAsOneAtATime();
     void numbers_data();
     void numbers();
     void readings_data();
@@ -111,44 +117,89 @@ void TestVCard::importFixtures_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<int>("lost"); // cards or numbers with a number left out
     QTest::newRow("3.0 from a smartphone, several numbers")
         << "smartphone30.vcf"
         << QStringList{u"山田 太郎（携帯）|やまだたろう|090-1234-5678"_qs,
                        u"山田 太郎（自宅）|やまだたろう|03-1234-5678"_qs,
                        u"山田 太郎（勤務先）|やまだたろう|03-9876-5432"_qs,
                        u"佐藤 花子|さとうはなこ|080-1111-2222"_qs}
-        << QStringList{};
+        << QStringList{} << 0;
     QTest::newRow("2.1 Shift_JIS quoted-printable, half-width readings, a card without a number")
         << "phone21_sjis.vcf"
         << QStringList{u"髙橋 一郎（携帯）|たかはしいちろう|09012345678"_qs,
                        u"髙橋 一郎（自宅）|たかはしいちろう|0312345678"_qs,
                        u"渡辺 直美|わたなべなおみ|03-5555-0000"_qs}
-        << QStringList{u"skipped 3 番号 なし: 電話番号がありません"_qs};
+        << QStringList{u"skipped 3 番号 なし: 電話番号がありません"_qs} << 0;
     QTest::newRow("4.0 with SORT-AS and a tel: address")
-        << "sortas40.vcf" << QStringList{u"鈴木 一朗|すずきいちろう|090-2222-3333"_qs} << QStringList{};
+        << "sortas40.vcf" << QStringList{u"鈴木 一朗|すずきいちろう|090-2222-3333"_qs} << QStringList{} << 0;
     QTest::newRow("folded lines, SORT-STRING, no reading, names outside code page 932, too long")
         << "folded30.vcf"
         << QStringList{u"株式会社ペルノバ商事 東京本社 受付|かぶしきがいしゃぺるのばしょうじとうきょうほんしゃうけつけ|03-0000-1111"_qs,
                        u"中村 健|なかむらけん|070-3333-4444"_qs}
         << QStringList{u"guessed 2 中村 健: なかむらけん"_qs,
-                       u"skipped 3 김철수: 名前にデーターファイルで使えない文字があります"_qs,
+                       u"skipped 3 김철수: 名前の「김」（U+AE40）はデーターファイルで使えない文字です"_qs,
                        u"skipped 4 "_qs + QString(70, u'あ') + u": 名前が64文字を超えています（70文字）"_qs,
-                       u"skipped 5 Letters In Number: 電話番号「0120-ABC-DEF」に使えない文字があります"_qs};
+                       u"skipped 5 Letters In Number: 電話番号「0120-ABC-DEF」に使えない文字があります"_qs}
+        << 3;
+    // The shapes of real exports.
+    QTest::newRow("2.1: a digit and the vu row in readings")
+        << "shape_digit21.vcf"
+        << QStringList{u"アンドウロイド3|あんどうろいどさん|090-1000-0003"_qs,
+                       u"山田 一郎|やまだいちろう|090-1000-0001"_qs,
+                       u"ヴォルフ ｳﾞｪﾙﾅｰ|ぼるふべるなー|03-1000-0002"_qs}
+        << QStringList{u"partly 1 アンドウロイド3: あんどうろいどさん"_qs} << 0;
+    QTest::newRow("2.1 without CHARSET, half-width reading valid as UTF-8")
+        << "shape_nocharset21.vcf" << QStringList{u"中 美紀|なかみき|090-2000-0001"_qs} << QStringList{} << 0;
+    QTest::newRow("+81 with the trunk 0, extensions, FAX")
+        << "shape_numbers30.vcf"
+        << QStringList{u"佐藤 花子（携帯）|さとうはなこ|090-1111-2222"_qs,
+                       u"佐藤 花子（勤務先）|さとうはなこ|0312345678"_qs,
+                       u"佐藤 花子（自宅）|さとうはなこ|045-555-6666"_qs,
+                       u"鈴木 次郎（勤務先 内線5555）|すずきじろう|03-1234-5678"_qs,
+                       u"鈴木 次郎（FAX）|すずきじろう|03-1234-5679"_qs,
+                       u"高田 三郎（内線102）|たかださぶろう|03-9876-5432"_qs}
+        << QStringList{u"extension 2 鈴木 次郎: 「03-1234-5678 x5555」の内線5555は名前の（勤務先 内線5555）に入れました"_qs,
+                       u"extension 3 高田 三郎: 「tel:+81-3-9876-5432;ext=102」の内線102は名前の（内線102）に入れました"_qs,
+                       u"guessed 3 高田 三郎: たかださぶろう"_qs}
+        << 0;
+    QTest::newRow("ORG only, FN in another order, a display name, JIS forms, names with signs")
+        << "shape_names30.vcf"
+        << QStringList{u"株式会社ペルノバ|かぶしきがいしゃぺるのば|03-3000-0001"_qs,
+                       u"管理３ 太郎３|かんりたろう|090-3000-0002"_qs,
+                       u"お母さん|やまだはなこ|090-3000-0003"_qs,
+                       u"ペルノバ～商事 東京|ぺるのばしょうじ|03-3000-0004"_qs,
+                       u"NTTドコモ|えぬてぃーてぃーどこも|0120-800-000"_qs,
+                       u"山田(会社)|やまだかいしゃ|03-3000-0005"_qs,
+                       u"佐藤 2|さとうに|03-3000-0006"_qs,
+                       u"すゞき|すずき|03-3000-0007"_qs}
+        << QStringList{u"guessed 1 株式会社ペルノバ: かぶしきがいしゃぺるのば"_qs,
+                       u"guessed 5 NTTドコモ: えぬてぃーてぃーどこも"_qs,
+                       u"guessed 6 山田(会社): やまだかいしゃ"_qs, u"guessed 7 佐藤 2: さとうに"_qs,
+                       u"guessed 8 すゞき: すずき"_qs}
+        << 0;
+    QTest::newRow("Latin names, a card without a number, one without a name")
+        << "shape_latin30.vcf" << QStringList{}
+        << QStringList{u"skipped 1 Smith John: ふりがながなく、辞書でも読みが分かりません"_qs,
+                       u"skipped 2 Lee Ann: 電話番号がありません"_qs, u"skipped 3 : 名前がありません"_qs}
+        << 2;
 }
 
 void TestVCard::importFixtures() {
     QFETCH(QString, file);
     QFETCH(QStringList, entries);
     QFETCH(QStringList, notes);
+    QFETCH(int, lost);
     const QByteArray vcf = ReadTestFile(QStringLiteral(TEST_DATA "vcard/") + file);
     QVERIFY(!vcf.isEmpty());
     const CardImport import = ImportCards(vcf, nullptr, dictionary());
     QCOMPARE(entriesOf(import.entries), entries);
     QStringList sortedNotes = notesOf(import);
-    std::sort(sortedNotes.begin(), sortedNotes.end(), [](const QString& a, const QString& b) {
+    std::stable_sort(sortedNotes.begin(), sortedNotes.end(), [](const QString& a, const QString& b) {
         return a.section(u' ', 1, 1).toInt() < b.section(u' ', 1, 1).toInt();
     });
     QCOMPARE(sortedNotes, notes);
+    QCOMPARE(import.lost, lost);
 
     // Every entry is one the book's fields accept, and the file the main program loads.
     PhoneBook book;
@@ -156,6 +207,7 @@ void TestVCard::importFixtures() {
     QCOMPARE(book.Capacity(), int16_t(100));
     for (int i = 1; i <= book.Count(); ++i) {
         QVERIFY(ReadingIsValid(book.Readings(i)));
+        QVERIFY(ImportedNameIsValid(book.Names(i)));
         QCOMPARE(Cp932::Decode(Cp932::Encode(book.Names(i))), book.Names(i));
         QVERIFY(book.Names(i).size() <= 64 && book.Readings(i).size() <= 64 && book.Numbers(i).size() <= 32);
         for (const QChar c : book.Numbers(i)) {
@@ -167,48 +219,147 @@ void TestVCard::importFixtures() {
     QCOMPARE(entriesOf(loaded), entriesOf(book));
 }
 
+// The window's question: the readings typed are used, a row left empty leaves its card out, and
+// a cancel takes nothing.
+void TestVCard::unreadCardsAsked() {
+    const QByteArray vcf =
+        ReadTestFile(QStringLiteral(TEST_DATA "vcard/shape_latin30.vcf")) +
+        card30("Bob Brown", "090-5000-0001") +
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carol\r\nTEL:1\r\nTEL;TYPE=FAX:2\r\nEND:VCARD\r\n";
+    std::vector<UnreadCard> asked;
+    const CardImport typed =
+        ImportCards(vcf, nullptr, dictionary(), {}, [&asked](std::vector<UnreadCard>& unread) {
+            asked = unread;
+            unread[0].reading = u"すみすじょん"_qs;
+            unread[1].reading = u"きゃろる"_qs;
+            return true;
+        });
+    QCOMPARE(asked.size(), size_t(2));
+    QCOMPARE(asked[0].card, 1);
+    // FN only reorders N: the name follows N, as the reading would.
+    QCOMPARE(asked[0].name, u"Smith John"_qs);
+    QCOMPARE(asked[1].card, 5);
+    QCOMPARE(entriesOf(asked[1].entries), (QStringList{u"Carol||1"_qs, u"Carol（FAX）||2"_qs}));
+    QCOMPARE(entriesOf(typed.entries),
+             (QStringList{u"Bob Brown|あ|090-5000-0001"_qs, u"Smith John|すみすじょん|010-1-555-123-4567"_qs,
+                          u"Carol|きゃろる|1"_qs, u"Carol（FAX）|きゃろる|2"_qs}));
+    QCOMPARE(typed.sources.typed, 2);
+    QCOMPARE(typed.lost, 1); // the card without a name
+
+    const CardImport leftOut =
+        ImportCards(vcf, nullptr, dictionary(), {}, [](std::vector<UnreadCard>& unread) {
+            unread[1].reading = u"きゃろる"_qs;
+            return true;
+        });
+    QCOMPARE(entriesOf(leftOut.entries),
+             (QStringList{u"Bob Brown|あ|090-5000-0001"_qs, u"Carol|きゃろる|1"_qs,
+                          u"Carol（FAX）|きゃろる|2"_qs}));
+    QVERIFY(notesOf(leftOut).contains(
+        u"skipped 1 Smith John: ふりがなが入力されなかったので取り込みませんでした"_qs));
+    QCOMPARE(leftOut.lost, 2);
+
+    QTemporaryDir dir;
+    WriteTestFile(dir.filePath(u"in.vcf"_qs), vcf);
+    const CardFileResult cancelled =
+        ImportFile(dir.filePath(u"in.vcf"_qs), QString(), dir.filePath(u"out.dat"_qs), dictionary(), {},
+                   [](std::vector<UnreadCard>&) { return false; });
+    QVERIFY(!cancelled.ok && cancelled.cancelled);
+    QVERIFY(!QFile::exists(dir.filePath(u"out.dat"_qs)));
+}
+
+// One stable sort and a merge give the book that inserting the entries one at a time gives, into
+// a sorted book and into one loaded out of order.
+void TestVCard::addEntriesAsOneAtATime_data() {
+    QTest::addColumn<QStringList>("book");
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("empty") << QStringList{} << true;
+    QTest::newRow("sorted") << QStringList{u"あ"_qs, u"か"_qs, u"か"_qs, u"さ"_qs, u"な"_qs} << true;
+    QTest::newRow("unsorted") << QStringList{u"な"_qs, u"あ"_qs, u"さ"_qs, u"か"_qs,
+                                             u"か"_qs, u"ん"_qs, u"い"_qs}
+                              << false;
+}
+
+void TestVCard::addEntriesAsOneAtATime() {
+    QFETCH(QStringList, book);
+    QFETCH(bool, sorted);
+    PhoneBook one;
+    PhoneBook merged;
+    for (PhoneBook* b : {&one, &merged}) {
+        b->SetWhole(200, int16_t(book.size()));
+        for (int i = 0; i < book.size(); ++i) {
+            b->SetEntry(i + 1, QStringLiteral("old%1").arg(i), book[i], QString::number(i));
+        }
+    }
+    const QString kana = u"あいうかきさしなにんアカ"_qs;
+    std::vector<CardEntry> entries;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 60; ++i) {
+        entries.push_back({QStringLiteral("new%1").arg(i),
+                           QString(kana[rng() % kana.size()]) + kana[rng() % 3], QString::number(i)});
+    }
+    for (const CardEntry& e : entries) {
+        QVERIFY(one.InsertOrdered(e.name, e.reading, e.number));
+    }
+    QVERIFY(AddEntries(merged, entries));
+    QCOMPARE(entriesOf(merged), entriesOf(one));
+    QCOMPARE(merged.Capacity(), one.Capacity());
+    if (sorted) {
+        for (int i = 2; i <= merged.Count(); ++i) {
+            QVERIFY(!ReadingOrder().Less(merged.Readings(i), merged.Readings(i - 1)));
+        }
+    }
+}
+
 void TestVCard::numbers_data() {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("number"); // empty: not a number the book takes
-    QTest::newRow("as the book has it") << "03-1234-5678"
-                                        << "03-1234-5678";
-    QTest::newRow("digits only") << "09012345678"
-                                 << "09012345678";
-    QTest::newRow("+81 with spaces") << "+81 90 1234 5678"
-                                     << "090-1234-5678";
-    QTest::newRow("+81 with hyphens") << "+81-3-1234-5678"
-                                      << "03-1234-5678";
-    QTest::newRow("+81 without separator") << "+819012345678"
-                                           << "09012345678";
-    QTest::newRow("+81 (0)") << "+81 (0)3 1234 5678"
-                             << "03-1234-5678";
-    QTest::newRow("other country") << "+1 555 123 4567"
-                                   << "010-1-555-123-4567";
-    QTest::newRow("parentheses") << "(03) 1234-5678"
-                                 << "03-1234-5678";
-    QTest::newRow("area code in parentheses") << "03(1234)5678"
-                                              << "03-1234-5678";
-    QTest::newRow("dots") << "090.1234.5678"
-                          << "090-1234-5678";
-    QTest::newRow("runs of separators") << " 03 - 1234 -- 5678 "
-                                        << "03-1234-5678";
-    QTest::newRow("full-width digits") << u"０３－１２３４－５６７８"_qs << "03-1234-5678";
-    QTest::newRow("tel: address") << "tel:+81-90-2222-3333;ext=12"
-                                  << "090-2222-3333";
-    QTest::newRow("letters") << "0120-ABC-DEF"
-                             << "";
-    QTest::newRow("extension") << "03-1234-5678 ext. 12"
-                               << "";
-    QTest::newRow("hash") << "#9110"
-                          << "";
-    QTest::newRow("no digit") << "( - )"
-                              << "";
+    QTest::addColumn<QString>("extension");
+    const struct {
+        const char* row;
+        QString written, number, extension;
+    } rows[] = {
+        {"as the book has it", u"03-1234-5678"_qs, u"03-1234-5678"_qs, {}},
+        {"digits only", u"09012345678"_qs, u"09012345678"_qs, {}},
+        {"+81 with spaces", u"+81 90 1234 5678"_qs, u"090-1234-5678"_qs, {}},
+        {"+81 with hyphens", u"+81-3-1234-5678"_qs, u"03-1234-5678"_qs, {}},
+        {"+81 without separator", u"+819012345678"_qs, u"09012345678"_qs, {}},
+        {"+81 (0)", u"+81 (0)3 1234 5678"_qs, u"03-1234-5678"_qs, {}},
+        {"+81 and the trunk 0", u"+81-090-1111-2222"_qs, u"090-1111-2222"_qs, {}},
+        {"+81 and the trunk 0 without separator", u"+810312345678"_qs, u"0312345678"_qs, {}},
+        {"+81(0) without spaces", u"+81(0)312345678"_qs, u"0312345678"_qs, {}},
+        {"other country", u"+1 555 123 4567"_qs, u"010-1-555-123-4567"_qs, {}},
+        {"parentheses", u"(03) 1234-5678"_qs, u"03-1234-5678"_qs, {}},
+        {"area code in parentheses", u"03(1234)5678"_qs, u"03-1234-5678"_qs, {}},
+        {"dots", u"090.1234.5678"_qs, u"090-1234-5678"_qs, {}},
+        {"runs of separators", u" 03 - 1234 -- 5678 "_qs, u"03-1234-5678"_qs, {}},
+        {"full-width digits", u"０３－１２３４－５６７８"_qs, u"03-1234-5678"_qs, {}},
+        {"tel: address with an extension", u"tel:+81-90-2222-3333;ext=12"_qs, u"090-2222-3333"_qs, u"12"_qs},
+        {"tel: address with a context", u"tel:0312345678;phone-context=example.com"_qs, u"0312345678"_qs, {}},
+        {"x", u"03-1234-5678 x5555"_qs, u"03-1234-5678"_qs, u"5555"_qs},
+        {"ext.", u"03-1234-5678 ext. 12"_qs, u"03-1234-5678"_qs, u"12"_qs},
+        {"pause", u"0312345678,,102"_qs, u"0312345678"_qs, u"102"_qs},
+        {"wait", u"0312345678w9#"_qs, u"0312345678"_qs, u"9#"_qs},
+        {"semicolon", u"0312345678;7"_qs, u"0312345678"_qs, u"7"_qs},
+        {"letters", u"0120-ABC-DEF"_qs, {}, {}},
+        {"letters after x", u"03-1234-5678 x abc"_qs, {}, {}},
+        {"hash", u"#9110"_qs, {}, {}},
+        {"no digit", u"( - )"_qs, {}, {}},
+    };
+    for (const auto& r : rows) {
+        QTest::newRow(r.row) << r.written << r.number << r.extension;
+    }
 }
 
 void TestVCard::numbers() {
     QFETCH(QString, written);
     QFETCH(QString, number);
-    QCOMPARE(BookNumber(written).value_or(QString()), number);
+    QFETCH(QString, extension);
+    const std::optional<BookPhone> phone = BookNumber(written);
+    QCOMPARE(phone ? phone->number : QString(), number);
+    QCOMPARE(phone ? phone->extension : QString(), extension);
+    if (phone) {
+        QVERIFY(NumberIsValid(phone->number));
+    }
 }
 
 void TestVCard::readings_data() {
@@ -220,7 +371,13 @@ void TestVCard::readings_data() {
     QTest::newRow("half-width, semi-voiced, small, long vowel") << u"ﾎﾟｯﾌﾟｰ"_qs << u"ぽっぷー"_qs << true;
     QTest::newRow("ideographic space") << u"さとう　はなこ"_qs << u"さとうはなこ"_qs << true;
     QTest::newRow("middle dot") << u"ジョン・スミス"_qs << u"じょんすみす"_qs << true;
-    QTest::newRow("vu stays outside the book's range") << u"ヴィ"_qs << u"ゔぃ"_qs << false;
+    QTest::newRow("the vu row as the ba row")
+        << u"ヴァヴィヴヴェヴォｳﾞｧゔぉ"_qs << u"ばびぶべぼばぼ"_qs << true;
+    QTest::newRow("wa with voicing marks") << u"ヷヸヹヺ"_qs << u"ばびべぼ"_qs << true;
+    QTest::newRow("small ka and ke") << u"ヵヶ"_qs << u"かけ"_qs << true;
+    QTest::newRow("iteration marks") << u"すゞきさゝやまヽヾ"_qs << u"すずきささやままま"_qs << true;
+    QTest::newRow("katakana iteration marks") << u"ミスヾ"_qs << u"みすず"_qs << true;
+    QTest::newRow("a digit stays for the dictionary") << u"ｱﾝﾄﾞｳﾛｲﾄﾞ3"_qs << u"あんどうろいど3"_qs << false;
     QTest::newRow("latin") << u"yamada"_qs << u"yamada"_qs << false;
     QTest::newRow("empty") << QString() << QString() << false;
 }
@@ -441,12 +598,17 @@ void TestVCard::roundTrip() {
                    u"山田 太郎|やまだたろう|03-1234-5678"_qs,
                    u"ペルノバ|ぺるのば|0120-000-000"_qs,
                    u"髙橋 ①﨑|たかはしいちさき|090-0000-0000"_qs,
+                   u"山田　花子|やまだはなこ|03-1234-0000"_qs,
+                   u"山田  次郎|やまだじろう|03-1234-0001"_qs,
+                   u"ⅰ∵≒㈱ 纊褜鍈銈|きごう|"_qs, // NEC and IBM characters, no number
+                   u"ⅱ 番号なし|"_qs + QString(64, u'ば') + u"|"_qs,
                    u"㈱ペルノバ～商事 東京|ぺるのばしょうじ|03-0000-0000"_qs,
                    u"A;B,C\\D|えー|1"_qs,
                    u"長い ふりがな|"_qs + longReading + u"|2"_qs,
                    QString(64, u'名') + u"|な|3"_qs,
                });
     const QByteArray cards = ExportCards(book, version, dictionary());
+    QCOMPARE(cards.count("PRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\n"), 2);
     if (version == VCard::Version::V21) {
         QVERIFY(cards.contains("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"ﾔﾏﾀﾞ;ﾀﾛｳ;;;")));
         QVERIFY(cards.contains("N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"髙橋;①﨑;;;")));
@@ -473,7 +635,8 @@ void TestVCard::exportSplitsReadings_data() {
     QTest::newRow("no space")
         << u"山田太郎|やまだたろう|1"_qs
         << u"N:山田太郎;;;;\r\nFN:山田太郎\r\nX-PHONETIC-LAST-NAME:やまだたろう\r\nTEL:1\r\n"_qs;
-    QTest::newRow("no number, no reading") << u"名前||"_qs << u"FN:名前\r\nEND:VCARD\r\n"_qs;
+    QTest::newRow("no number, no reading")
+        << u"名前||"_qs << u"FN:名前\r\nPRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\nEND:VCARD\r\n"_qs;
 }
 
 void TestVCard::exportSplitsReadings() {

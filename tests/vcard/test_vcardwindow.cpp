@@ -9,14 +9,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -31,6 +34,12 @@ struct Window {
         QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton);
     }
     QString report() { return find<QPlainTextEdit>("Text1")->toPlainText(); }
+    // The import direction and its card file.
+    void pickCards(FileDialog::Recorder& files, const QString& path) {
+        click("Option2");
+        files.Answer(path);
+        click("Command1");
+    }
 
     std::unique_ptr<ReadingDictionary> dictionary;
     VCardForm form;
@@ -44,6 +53,8 @@ private slots:
     void importThenExport();
     void replacingAsksFirst();
     void tooManyWritesNothing();
+    void readingsAsked_data();
+    void readingsAsked();
 };
 
 // The whole road once: a phone's cards into a new book, the report shown and copied, and the
@@ -74,7 +85,10 @@ void TestVCardWindow::importThenExport() {
     QCOMPARE(files.calls[1].defaultName, u"pelnova210.dat"_qs);
     QCOMPARE(boxes.calls.size(), size_t(1));
     QCOMPARE(boxes.calls[0].title, u"変換完了の確認"_qs);
-    QCOMPARE(boxes.calls[0].text, u"変換が終わりました"_qs);
+    QCOMPARE(
+        boxes.calls[0].text,
+        u"変換が終わりました。\r\nvCard 3枚から3件の項目を取り込みました（データーファイルの項目は全部で3件）。"_qs);
+    QCOMPARE(w.find<QLabel>("Label6")->text(), u"変換が終わりました"_qs);
     QVERIFY2(w.report().startsWith(u"vCard 3枚から3件の項目を取り込みました"_qs), qPrintable(w.report()));
     QVERIFY(w.report().contains(u"3枚目「番号 なし」: 電話番号がありません"_qs));
     QCOMPARE(w.find<QProgressBar>("ProgressBar1")->value(), w.find<QProgressBar>("ProgressBar1")->maximum());
@@ -88,6 +102,10 @@ void TestVCardWindow::importThenExport() {
 
     w.click("Option1");
     QVERIFY(!w.find<QPushButton>("Command2")->isEnabled());
+    // A new run starts clean: no report, no bar that looks like a field.
+    QCOMPARE(w.report(), QString());
+    QVERIFY(!w.find<QProgressBar>("ProgressBar1")->isVisible());
+    QCOMPARE(w.find<QLabel>("Label6")->text(), u"まだ変換していません"_qs);
     w.click("Check1");
     files.Answer(book);
     w.click("Command1");
@@ -161,9 +179,7 @@ void TestVCardWindow::tooManyWritesNothing() {
     Window w;
     FileDialog::Recorder files;
     MessageBox::Recorder boxes;
-    w.click("Option2");
-    files.Answer(cards);
-    w.click("Command1");
+    w.pickCards(files, cards);
     files.Answer(dir.filePath(u"pelnova210.dat"_qs));
     w.click("Command2");
     QCOMPARE(boxes.calls.size(), size_t(1));
@@ -172,9 +188,102 @@ void TestVCardWindow::tooManyWritesNothing() {
     QCOMPARE(boxes.calls[0].icon, MessageBox::Icon::Critical);
     QVERIFY(!QFile::exists(dir.filePath(u"pelnova210.dat"_qs)));
     QVERIFY2(w.report().contains(u"取り込めなかったもの 500件:\n"_qs), qPrintable(w.report()));
-    QVERIFY2(w.report().endsWith(u"  1210枚目「」: 名前がありません\n  …ほか490件: 名前がありません\n"_qs),
-             qPrintable(w.report()));
+    QVERIFY2(
+        w.report().endsWith(u"  1210枚目（名前なし）: 名前がありません\n  …ほか490件: 名前がありません\n"_qs),
+        qPrintable(w.report()));
     QCOMPARE(w.find<QProgressBar>("ProgressBar1")->value(), w.find<QProgressBar>("ProgressBar1")->maximum());
+}
+
+// Cards whose reading nobody knows are shown before anything is written: a typed reading is
+// used, a row whose tick is cleared is left out, and a cancel writes nothing.
+void TestVCardWindow::readingsAsked_data() {
+    QTest::addColumn<QString>("reading"); // typed into the first row
+    QTest::addColumn<bool>("takeFirst");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QStringList>("names"); // of the book written; empty: none
+    QTest::newRow("typed") << u"じょん"_qs << true << false
+                           << QStringList{u"Wu Li"_qs, u"NTTドコモ"_qs, u"Doe John"_qs};
+    QTest::newRow("left out") << QString() << false << false << QStringList{u"Wu Li"_qs, u"NTTドコモ"_qs};
+    QTest::newRow("cancelled") << u"じょん"_qs << true << true << QStringList{};
+}
+
+void TestVCardWindow::readingsAsked() {
+    QFETCH(QString, reading);
+    QFETCH(bool, takeFirst);
+    QFETCH(bool, cancel);
+    QFETCH(QStringList, names);
+    QTemporaryDir dir;
+    const QString cards = dir.filePath(u"gmail.vcf"_qs);
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    WriteTestFile(cards,
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:John Doe\r\nN:Doe;John;;;\r\nTEL:+1 555 0100\r\n"
+                  "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:NTT\xE3\x83\x89\xE3\x82\xB3\xE3\x83\xA2\r\n"
+                  "TEL:0120-800-000\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Wu Li\r\n"
+                  "TEL:03-0000-0001\r\nEND:VCARD\r\n");
+    Window w;
+    FileDialog::Recorder files;
+    MessageBox::Recorder boxes;
+    w.pickCards(files, cards);
+    files.Answer(book);
+    bool seen = false;
+    // The form opens once the whole file is read, the bar drawn meanwhile.
+    QTimer poll;
+    poll.setInterval(10);
+    poll.callOnTimeout([&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!form || form->objectName() != u"ReadingsForm") {
+            return;
+        }
+        poll.stop();
+        seen = true;
+        QCOMPARE(form->windowTitle(), u"ふりがなの入力"_qs);
+        // Nothing is written while the user types.
+        QVERIFY(!QFile::exists(book));
+        auto* table = form->findChild<QTableWidget*>("Table1");
+        auto* take = form->findChild<QPushButton*>("Command1");
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(0, 0)->text(), u"1枚目"_qs);
+        QCOMPARE(table->item(0, 1)->text(), u"Doe John"_qs);
+        QCOMPARE(table->item(0, 2)->text(), u"010-1-555-0100"_qs);
+        QCOMPARE(table->item(1, 1)->text(), u"Wu Li"_qs);
+        // No reading yet: the import waits.
+        QVERIFY(!take->isEnabled());
+        table->item(1, 3)->setText(u"うーりー"_qs);
+        table->item(0, 3)->setText(u"john"_qs);
+        QVERIFY(!take->isEnabled());
+        table->item(0, 3)->setText(reading);
+        if (!takeFirst) {
+            table->item(0, 0)->setCheckState(Qt::Unchecked);
+        }
+        QCOMPARE(take->isEnabled(), true);
+        QTest::mouseClick(form->findChild<QPushButton*>(cancel ? "Command2" : "Command1"), Qt::LeftButton);
+    });
+    poll.start();
+    w.click("Command2");
+    QVERIFY(seen);
+    QCOMPARE(boxes.calls.size(), size_t(1));
+    if (names.isEmpty()) {
+        QVERIFY(!QFile::exists(book));
+        QCOMPARE(boxes.calls[0].text, u"取り込みを取りやめました。ファイルには何も書き込んでいません。"_qs);
+        QCOMPARE(w.find<QLabel>("Label6")->text(), u"取りやめました"_qs);
+        return;
+    }
+    PhoneBook loaded;
+    QCOMPARE(ReadBook(ReadTestFile(book), loaded).outcome, LoadOutcome::Loaded);
+    QStringList written;
+    for (int i = 1; i <= loaded.Count(); ++i) {
+        written << loaded.Names(i);
+    }
+    QCOMPARE(written, names);
+    QCOMPARE(loaded.Readings(1), u"うーりー"_qs);
+    if (takeFirst) {
+        QCOMPARE(loaded.Readings(3), reading);
+    } else {
+        QVERIFY2(
+            w.report().contains(u"1枚目「Doe John」: ふりがなが入力されなかったので取り込みませんでした"_qs),
+            qPrintable(w.report()));
+        QVERIFY(boxes.calls[0].text.endsWith(u"取り込めなかったカードは下の報告にあります。"_qs));
+    }
 }
 
 QTEST_MAIN(TestVCardWindow)
