@@ -218,6 +218,24 @@ bool HasEightBit(QByteArrayView bytes) {
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) >= 0x80; });
 }
 
+bool IsJapanese(char32_t c) {
+    return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF9F);
+}
+
+// Every character past ASCII is Japanese (none, when wanted is false).
+bool AllJapanese(const QString& text, bool wanted) {
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x80 && IsJapanese(c) != wanted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsPhonetic(const QString& name) {
+    return name == u"SOUND" || name == u"SORT-STRING" || name.startsWith(u"X-PHONETIC-");
+}
+
 } // namespace
 
 struct Reader::State {
@@ -406,18 +424,43 @@ struct Reader::State {
         kept.push_back({head.name, std::move(head.params), head.charset, std::move(bytes)});
     }
 
-    QString Decode(const Kept& k) const {
+    static bool Undeclared(const Kept& k) { return k.charset.isEmpty() && HasEightBit(k.bytes); }
+
+    // A 2.1 card without CHARSET is UTF-8 only when all of it is valid UTF-8. Half-width kana in
+    // Shift_JIS can be valid UTF-8 by chance (ﾅｶ is C5 B6, Ŷ in UTF-8): a reading settles it, as
+    // a reading is kana. When the card's readings show no Japanese as UTF-8 but nothing else as
+    // Shift_JIS, and no other value shows Japanese as UTF-8, the card is Shift_JIS.
+    bool CardIsUtf8() const {
+        if (!utf8.Valid()) {
+            return false;
+        }
+        bool phoneticEightBit = false;
+        for (const Kept& k : kept) {
+            if (!Undeclared(k)) {
+                continue;
+            }
+            const QString asUtf8 = QString::fromUtf8(k.bytes);
+            if (!AllJapanese(asUtf8, false) || !AllJapanese(Cp932::Decode(k.bytes), true)) {
+                return true;
+            }
+            phoneticEightBit = phoneticEightBit || IsPhonetic(k.name);
+        }
+        return !phoneticEightBit;
+    }
+
+    QString Decode(const Kept& k, bool cardIsUtf8) const {
         if (!k.charset.isEmpty() || !version21 || !HasEightBit(k.bytes)) {
             return DecodeText(k.bytes, k.charset);
         }
-        return utf8.Valid() ? QString::fromUtf8(k.bytes) : Cp932::Decode(k.bytes);
+        return cardIsUtf8 ? QString::fromUtf8(k.bytes) : Cp932::Decode(k.bytes);
     }
 
     void Finish(Card& card) {
         card.properties.clear();
         card.properties.reserve(kept.size());
+        const bool cardIsUtf8 = version21 && CardIsUtf8();
         for (Kept& k : kept) {
-            card.properties.push_back({k.name, std::move(k.params), Decode(k)});
+            card.properties.push_back({k.name, std::move(k.params), Decode(k, cardIsUtf8)});
         }
         card.overrun = overrun;
         card.overrunBy = overrunBy;

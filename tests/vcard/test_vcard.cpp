@@ -447,7 +447,8 @@ void TestVCard::readerShapes_data() {
 
 // A 2.1 card without CHARSET is Shift_JIS unless every 8-bit value of it is valid UTF-8. The
 // half-width ﾅｶ;ﾐｷ happens to be valid UTF-8 (C5 B6 3B D0 B7) and must still read as the card's
-// Shift_JIS. No dictionary: a reading lost to a wrong decoding cannot be guessed back.
+// Shift_JIS, beside other Shift_JIS or alone, where its reading tells. No dictionary: a reading lost to a
+// wrong decoding cannot be guessed back.
 void TestVCard::charsetPerCard_data() {
     QTest::addColumn<QByteArray>("vcf");
     QTest::addColumn<QStringList>("entries");
@@ -465,6 +466,14 @@ void TestVCard::charsetPerCard_data() {
                       "SOUND;X-IRMC-N:\xEF\xBE\x85\xEF\xBD\xB6;\xEF\xBE\x90\xEF\xBD\xB7;;;\r\nTEL:3\r\n"
                       "END:VCARD\r\n")
         << QStringList{u"中 美紀|なかみき|3"_qs};
+    QTest::newRow("all of it valid UTF-8 by chance, a reading settles it")
+        << ("BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + Cp932::Encode(u"ﾅｶ;ﾐｷ;;;") + "\r\n" + sound +
+            "TEL:6\r\nEND:VCARD\r\n")
+        << QStringList{u"ﾅｶ ﾐｷ|なかみき|6"_qs};
+    QTest::newRow("Cyrillic in UTF-8, also kana as Shift_JIS, stays UTF-8")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD;;;;\r\n"
+                      "SORT-STRING:\xE3\x81\x84\r\nTEL:7\r\nEND:VCARD\r\n")
+        << QStringList{u"Иван|い|7"_qs};
     QTest::newRow("decided afresh for the next card")
         << ("BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + Cp932::Encode(u"中;美紀;;;") + "\r\n" + sound +
             "TEL:4\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN:\xE4\xB8\xAD;;;;\r\n"
