@@ -1,9 +1,14 @@
 #include "vcard/CommandLine.h"
 
 #include "vcard/CardFiles.h"
+#include "vcard/OpenAddressBook.h"
+#include "vcard/PasswordPrompt.h"
+#include "vcard/Sync.h"
 
 #include <QFileInfo>
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -15,7 +20,16 @@ const char usage[] =
     "                                                    vCardをデーターファイルに取り込みます\n"
     "  --v21    携帯電話向けのvCard 2.1（Shift_JIS）で書き出します（既定は3.0、UTF-8）\n"
     "  --into   既にあるデーターファイル BOOK に追加したものを OUT に保存します\n"
-    "  --force  OUT が既にあれば置き換えます（付けなければ何も書きません）\n";
+    "  --force  OUT が既にあれば置き換えます（付けなければ何も書きません）\n"
+    "  pelvcard --sync BOOK --server URL --user NAME [--addressbook NAME] [--dry-run]\n"
+    "           [--allow-deletes] [--password-stdin]\n"
+    "                   BOOK をCardDAVのアドレス帳に合わせます（記録は BOOK.sync）\n"
+    "  --addressbook    同期するアドレス帳の名前（既定は前回のもの、初めては最初のもの）\n"
+    "  --dry-run        変わるところを示すだけで、何も書き換えません\n"
+    "  --allow-deletes  サーバーで削除されたカードの項目も削除します\n"
+    "  --password-stdin パスワードを標準入力の1行目から読みます（既定は端末で尋ねます）\n"
+    "終了コード: 0 済み、1 失敗、2 引数の誤り、3 安全のため中止（何も変えていません）、\n"
+    "  4 済み（サーバーで削除されたカードの項目は残しました）、5 データーファイルが使用中\n";
 
 void Print(std::FILE* to, const QString& text) {
     std::fputs(text.toUtf8().constData(), to);
@@ -27,6 +41,91 @@ void Print(std::FILE* to, const QString& text) {
 int WrongArguments() {
     std::fputs(usage, stderr);
     return 2;
+}
+
+// pelvcard --sync: the password never on the command line.
+int SyncCommand(const QStringList& arguments) {
+    QString book;
+    SyncAccount account;
+    bool dryRun = false;
+    bool allowDeletes = false;
+    bool passwordStdin = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        QString* value = a == u"--sync"          ? &book
+                         : a == u"--server"      ? &account.server
+                         : a == u"--user"        ? &account.user
+                         : a == u"--addressbook" ? &account.addressBook
+                                                 : nullptr;
+        if (value) {
+            if (++i >= arguments.size() || !value->isEmpty() || arguments[i].isEmpty()) {
+                return WrongArguments();
+            }
+            *value = arguments[i];
+        } else if (a == u"--dry-run") {
+            dryRun = true;
+        } else if (a == u"--allow-deletes") {
+            allowDeletes = true;
+        } else if (a == u"--password-stdin") {
+            passwordStdin = true;
+        } else {
+            return WrongArguments();
+        }
+    }
+    if (book.isEmpty() || account.server.isEmpty() || account.user.isEmpty()) {
+        return WrongArguments();
+    }
+    std::optional<QString> password;
+    if (passwordStdin) {
+        std::string line;
+        if (std::getline(std::cin, line)) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            password = QString::fromStdString(line);
+        }
+    } else {
+        password = AskPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(account.user));
+    }
+    if (!password) {
+        Print(stderr,
+              QStringLiteral(
+                  "パスワードを読めませんでした（端末がなければ --password-stdin を使って下さい）。"));
+        return 1;
+    }
+    account = RememberedAccount(book, account);
+    QString error;
+    const std::unique_ptr<AddressBookSource> source = OpenAddressBook(account, *password, &error);
+    password->fill(u'\0');
+    if (!source) {
+        Print(stderr, error);
+        return 1;
+    }
+    const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
+    SyncOptions options;
+    options.dryRun = dryRun;
+    options.confirmRemovals = [allowDeletes](const std::vector<CardEntry>&) { return allowDeletes; };
+    const SyncOutcome outcome = RunSync(book, account, *source, options, dictionary.get());
+    switch (outcome.status) {
+    case SyncOutcome::Status::Done:
+        Print(stdout, outcome.report);
+        return 0;
+    case SyncOutcome::Status::Kept:
+        Print(stdout,
+              outcome.report +
+                  QStringLiteral("\n残した項目を削除するには --allow-deletes を付けて同期して下さい。"));
+        return 4;
+    case SyncOutcome::Status::Failed:
+        Print(stderr, outcome.report);
+        return 1;
+    case SyncOutcome::Status::Stopped:
+        Print(stderr, outcome.report);
+        return 3;
+    case SyncOutcome::Status::Busy:
+        Print(stderr, outcome.report);
+        return 5;
+    }
+    return 1;
 }
 
 } // namespace
@@ -42,6 +141,9 @@ int RunCommandLine(const QStringList& arguments) {
         if (a == u"--help" || a == u"-h") {
             std::fputs(usage, stdout);
             return 0;
+        }
+        if (a == u"--sync") {
+            return SyncCommand(arguments);
         }
         if (a == u"--export" || a == u"--import") {
             if (!direction.isEmpty()) {
