@@ -9,6 +9,7 @@
 #include <vector>
 
 class Desktop;
+class FileLock;
 class QAction;
 class QLabel;
 
@@ -73,7 +74,8 @@ private:
     HelpViewer& help_;
     Desktop& desktop_;
     QString folder_;
-    QByteArray bookOnDisk_; // digest of the book file as last read or written here
+    QByteArray bookOnDisk_;              // digest of the book file as last read or written here
+    std::unique_ptr<FileLock> bookLock_; // keeps a sync from writing the book while it is open
     // Each command image and the menu item it stands for.
     std::vector<std::pair<QLabel*, QAction*>> imageActions_;
     // Each command image that covers a disabled picture, and that picture.

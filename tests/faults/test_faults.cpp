@@ -89,7 +89,9 @@ struct Case {
             expected << QFileInfo(file).fileName();
         }
         expected.sort();
-        const QStringList found = entriesOf(folder);
+        QStringList found = entriesOf(folder);
+        // The lock the main program takes on an open book stays beside it.
+        found.removeAll(bookFileName + u".lock"_qs);
         if (found != expected) {
             return QStringLiteral("the folder holds %1").arg(found.join(u", "_qs));
         }
@@ -109,6 +111,7 @@ struct Case {
     QStringList Strays() const {
         QStringList found = entriesOf(folder);
         found.removeAll(QFileInfo(file).fileName());
+        found.removeAll(bookFileName + u".lock"_qs);
         for (const QString& name : others) {
             found.removeAll(name);
         }
