@@ -3,6 +3,7 @@
 #include "ui_VCardForm.h"
 
 #include "vcard/CardFiles.h"
+#include "vcard/SyncForm.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 
@@ -23,6 +24,8 @@ VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::VCardForm>()), dictionary_(dictionary) {
     ui->setupUi(this);
+    syncPage_ = new SyncForm(dictionary_, this);
+    syncPage_->hide();
     setFixedSize(size());
     ShowDirection();
 
@@ -32,6 +35,7 @@ VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
     connect(ui->Command2, &QPushButton::clicked, this, &VCardForm::Command2_Click);
     connect(ui->Command3, &QPushButton::clicked, this, &VCardForm::Command3_Click);
     connect(ui->Command4, &QPushButton::clicked, this, &VCardForm::Command4_Click);
+    connect(ui->Command5, &QPushButton::clicked, this, &VCardForm::Command5_Click);
 }
 
 VCardForm::~VCardForm() = default;
@@ -136,4 +140,10 @@ void VCardForm::Command2_Click() {
 
 void VCardForm::Command4_Click() {
     QGuiApplication::clipboard()->setText(ui->Text1->toPlainText());
+}
+
+void VCardForm::Command5_Click() {
+    syncPage_->show();
+    syncPage_->raise();
+    syncPage_->setFocus();
 }
