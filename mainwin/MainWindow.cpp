@@ -16,6 +16,7 @@
 #include "mainwin/StartupMessages.h"
 #include "storage/AppFolder.h"
 #include "storage/BookFile.h"
+#include "storage/FileLock.h"
 #include "storage/NumberText.h"
 #include "storage/SafeFile.h"
 #include "widgets/MessageBox.h"
@@ -254,6 +255,18 @@ bool MainWindow::Form_Load() {
     adjustSize();
     if (!PlaceWindow(*this, places_, WindowSlot::Main)) {
         return fail();
+    }
+    // Taken once the start has succeeded, so that a start that fails leaves no file behind. Shared with
+    // other windows on the same book; a sync of it holds the lock alone. Without a lock file (a
+    // folder that cannot be written) the book still opens.
+    FileLock::Outcome locked;
+    bookLock_ = FileLock::Take(BookOpenLockPath(folder_ + bookFileName), FileLock::Mode::Shared, &locked);
+    if (locked == FileLock::Outcome::Busy) {
+        MessageBox::Inform(nullptr, QStringLiteral("同期中"),
+                           QStringLiteral("データーファイル(pelnova210.dat)はアドレス帳と同期中です。"
+                                          "同期が終わってから起動して下さい"),
+                           MessageBox::Icon::Critical);
+        return false;
     }
     RefreshMainState();
     return true;

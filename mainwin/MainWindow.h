@@ -10,6 +10,7 @@
 #include <vector>
 
 class Desktop;
+class FileLock;
 class QAction;
 class QLabel;
 
@@ -73,6 +74,7 @@ private:
     Desktop& desktop_;
     QString folder_;
     OpenBook bookFile_;
+    std::unique_ptr<FileLock> bookLock_; // keeps a sync from writing the book while it is open
     // Each command image and the menu item it stands for.
     std::vector<std::pair<QLabel*, QAction*>> imageActions_;
     // Each command image that covers a disabled picture, and that picture.

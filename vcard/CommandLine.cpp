@@ -2,8 +2,13 @@
 
 #include "storage/SafeFile.h"
 #include "vcard/CardFiles.h"
+#include "vcard/OpenAddressBook.h"
+#include "vcard/PasswordPrompt.h"
+#include "vcard/Sync.h"
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -18,11 +23,21 @@ const char usage[] =
     "  --force  OUT が既にあれば置き換えます（付けなければ何も書きません）\n"
     "  --       これより後はすべてファイル名です（- で始まる名前に）\n"
     "  ふりがなが分からないカードは取り込まず、名前と理由を示します。\n"
+    "  pelvcard --sync BOOK --server URL --user NAME [--addressbook NAME] [--dry-run]\n"
+    "           [--allow-deletes] [--password-stdin]\n"
+    "                   BOOK をCardDAVのアドレス帳に合わせます（記録は BOOK.sync）\n"
+    "  --addressbook    同期するアドレス帳の名前（既定は前回のもの、初めては最初のもの）\n"
+    "  --dry-run        変わるところを示すだけで、何も書き換えません\n"
+    "  --allow-deletes  サーバーで削除されたカードの項目も削除します\n"
+    "  --password-stdin パスワードを標準入力の1行目から読みます（既定は端末で尋ねます）\n"
     "終了状態:\n"
-    "  0  すべて書き出した、またはすべて取り込んだ\n"
+    "  0  すべて書き出した、すべて取り込んだ、または同期した\n"
     "  1  失敗した、または取り込める項目がなかった（何も書いていません）\n"
     "  2  引数が違う（何もしていません）\n"
-    "  3  取り込んだが、電話番号のあるカードの一部を取り込めなかった（理由は標準エラー出力に）\n";
+    "  3  取り込んだが、電話番号のあるカードの一部を取り込めなかった（理由は標準エラー出力に）\n"
+    "  4  同期を安全のため中止した（何も変えていません）\n"
+    "  5  同期した（サーバーで削除されたカードの項目は残しました）\n"
+    "  6  データーファイルが使用中（同期していません）\n";
 
 void Print(std::FILE* to, const QString& text) {
     std::fputs(text.toUtf8().constData(), to);
@@ -37,6 +52,91 @@ int WrongArguments(const QString& argument = {}) {
     }
     std::fputs(usage, stderr);
     return 2;
+}
+
+// pelvcard --sync: the password never on the command line.
+int SyncCommand(const QStringList& arguments) {
+    QString book;
+    SyncAccount account;
+    bool dryRun = false;
+    bool allowDeletes = false;
+    bool passwordStdin = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        QString* value = a == u"--sync"          ? &book
+                         : a == u"--server"      ? &account.server
+                         : a == u"--user"        ? &account.user
+                         : a == u"--addressbook" ? &account.addressBook
+                                                 : nullptr;
+        if (value) {
+            if (++i >= arguments.size() || !value->isEmpty() || arguments[i].isEmpty()) {
+                return WrongArguments();
+            }
+            *value = arguments[i];
+        } else if (a == u"--dry-run") {
+            dryRun = true;
+        } else if (a == u"--allow-deletes") {
+            allowDeletes = true;
+        } else if (a == u"--password-stdin") {
+            passwordStdin = true;
+        } else {
+            return WrongArguments();
+        }
+    }
+    if (book.isEmpty() || account.server.isEmpty() || account.user.isEmpty()) {
+        return WrongArguments();
+    }
+    std::optional<QString> password;
+    if (passwordStdin) {
+        std::string line;
+        if (std::getline(std::cin, line)) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            password = QString::fromStdString(line);
+        }
+    } else {
+        password = AskPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(account.user));
+    }
+    if (!password) {
+        Print(stderr,
+              QStringLiteral(
+                  "パスワードを読めませんでした（端末がなければ --password-stdin を使って下さい）。"));
+        return 1;
+    }
+    account = RememberedAccount(book, account);
+    QString error;
+    const std::unique_ptr<AddressBookSource> source = OpenAddressBook(account, *password, &error);
+    password->fill(u'\0');
+    if (!source) {
+        Print(stderr, error);
+        return 1;
+    }
+    const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
+    SyncOptions options;
+    options.dryRun = dryRun;
+    options.confirmRemovals = [allowDeletes](const std::vector<CardEntry>&) { return allowDeletes; };
+    const SyncOutcome outcome = RunSync(book, account, *source, options, dictionary.get());
+    switch (outcome.status) {
+    case SyncOutcome::Status::Done:
+        Print(stdout, outcome.report);
+        return 0;
+    case SyncOutcome::Status::Kept:
+        Print(stdout,
+              outcome.report +
+                  QStringLiteral("\n残した項目を削除するには --allow-deletes を付けて同期して下さい。"));
+        return 5;
+    case SyncOutcome::Status::Failed:
+        Print(stderr, outcome.report);
+        return 1;
+    case SyncOutcome::Status::Stopped:
+        Print(stderr, outcome.report);
+        return 4;
+    case SyncOutcome::Status::Busy:
+        Print(stderr, outcome.report);
+        return 6;
+    }
+    return 1;
 }
 
 } // namespace
@@ -59,6 +159,8 @@ int RunCommandLine(const QStringList& arguments) {
             plain << a;
         } else if (a == u"--") {
             options = false;
+        } else if (a == u"--sync") {
+            return SyncCommand(arguments);
         } else if (a == u"--export" || a == u"--import") {
             if (!direction.isEmpty()) {
                 return WrongArguments();

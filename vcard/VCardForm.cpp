@@ -5,6 +5,7 @@
 #include "storage/SafeFile.h"
 #include "vcard/CardFiles.h"
 #include "vcard/ReadingsForm.h"
+#include "vcard/SyncForm.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 
@@ -24,6 +25,8 @@ VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       ui(std::make_unique<Ui::VCardForm>()), dictionary_(dictionary) {
     ui->setupUi(this);
+    syncPage_ = new SyncForm(dictionary_, this);
+    syncPage_->hide();
     setFixedSize(size());
     ShowDirection();
     ShowIdle();
@@ -34,6 +37,7 @@ VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
     connect(ui->Command2, &QPushButton::clicked, this, &VCardForm::Command2_Click);
     connect(ui->Command3, &QPushButton::clicked, this, &VCardForm::Command3_Click);
     connect(ui->Command4, &QPushButton::clicked, this, &VCardForm::Command4_Click);
+    connect(ui->Command5, &QPushButton::clicked, this, &VCardForm::Command5_Click);
 }
 
 VCardForm::~VCardForm() = default;
@@ -163,4 +167,10 @@ void VCardForm::Command2_Click() {
 
 void VCardForm::Command4_Click() {
     QGuiApplication::clipboard()->setText(ui->Text1->toPlainText());
+}
+
+void VCardForm::Command5_Click() {
+    syncPage_->show();
+    syncPage_->raise();
+    syncPage_->setFocus();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class ReadingDictionary;
+class SyncForm;
 
 namespace Ui {
 class VCardForm;
@@ -30,9 +31,11 @@ private:
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();
+    void Command5_Click();
 
     std::unique_ptr<Ui::VCardForm> ui;
     ReadingDictionary* dictionary_;
-    QString inputPath_; // the book or the card file, by the direction
-    QString intoPath_;  // the book that an import adds to
+    SyncForm* syncPage_; // the second page, over the first while shown
+    QString inputPath_;  // the book or the card file, by the direction
+    QString intoPath_;   // the book that an import adds to
 };

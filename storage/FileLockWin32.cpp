@@ -1,0 +1,30 @@
+#include "storage/FileLock.h"
+
+#include <QDir>
+
+#include <windows.h>
+
+std::unique_ptr<FileLock> FileLock::Take(const QString& path, Mode mode, Outcome* outcome) {
+    Outcome ignored;
+    Outcome& result = outcome ? *outcome : ignored;
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                    GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        result = Outcome::Failed;
+        return nullptr;
+    }
+    OVERLAPPED at{};
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == Mode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (!LockFileEx(file, flags, 0, 1, 0, &at)) {
+        result = GetLastError() == ERROR_LOCK_VIOLATION ? Outcome::Busy : Outcome::Failed;
+        CloseHandle(file);
+        return nullptr;
+    }
+    result = Outcome::Taken;
+    return std::unique_ptr<FileLock>(new FileLock(reinterpret_cast<qintptr>(file)));
+}
+
+FileLock::~FileLock() {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "vcard/AddressBookSource.h"
+#include "vcard/SyncState.h"
+
+#include <QString>
+#include <memory>
+
+// The address book on the account's server, ready for a sync. account may gain what discovery
+// found (the address book's URL), for the state file to keep. Null, with error set for the user,
+// when the server cannot be reached or refuses.
+std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount& account, const QString& password,
+                                                   QString* error);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class ReadingDictionary;
+
+namespace Ui {
+class SyncForm;
+}
+
+// PELVCARD's second page: the account, a trial run that shows the plan, the sync with its
+// question before any removal, and the report.
+class SyncForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit SyncForm(ReadingDictionary* dictionary, QWidget* parent = nullptr);
+    ~SyncForm() override;
+
+private:
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Run(bool dryRun);
+
+    std::unique_ptr<Ui::SyncForm> ui;
+    ReadingDictionary* dictionary_;
+    QString bookPath_;
+};
