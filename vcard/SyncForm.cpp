@@ -47,6 +47,7 @@ void SyncForm::Command3_Click() {
 
 void SyncForm::Command4_Click() {
     hide();
+    emit Closed();
 }
 
 void SyncForm::Run(bool dryRun) {

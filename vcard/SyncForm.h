@@ -18,6 +18,10 @@ public:
     explicit SyncForm(ReadingDictionary* dictionary, QWidget* parent = nullptr);
     ~SyncForm() override;
 
+signals:
+    // The user went back to the first page.
+    void Closed();
+
 private:
     void Command1_Click();
     void Command2_Click();

@@ -27,6 +27,7 @@ VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
     ui->setupUi(this);
     syncPage_ = new SyncForm(dictionary_, this);
     syncPage_->hide();
+    connect(syncPage_, &SyncForm::Closed, this, &VCardForm::SyncPage_Closed);
     setFixedSize(size());
     ShowDirection();
     ShowIdle();
@@ -169,8 +170,24 @@ void VCardForm::Command4_Click() {
     QGuiApplication::clipboard()->setText(ui->Text1->toPlainText());
 }
 
+// The sync page takes the first page's place: its controls are hidden, so that neither their
+// drawing nor the Tab key reaches them under the second page.
 void VCardForm::Command5_Click() {
+    firstPage_.clear();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != syncPage_ && !control->isHidden()) {
+            firstPage_.push_back(control);
+            control->hide();
+        }
+    }
     syncPage_->show();
-    syncPage_->raise();
     syncPage_->setFocus();
+}
+
+void VCardForm::SyncPage_Closed() {
+    for (QWidget* control : firstPage_) {
+        control->show();
+    }
+    firstPage_.clear();
+    ui->Command5->setFocus();
 }

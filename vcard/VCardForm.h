@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class ReadingDictionary;
 class SyncForm;
@@ -32,10 +33,12 @@ private:
     void Command3_Click();
     void Command4_Click();
     void Command5_Click();
+    void SyncPage_Closed();
 
     std::unique_ptr<Ui::VCardForm> ui;
     ReadingDictionary* dictionary_;
-    SyncForm* syncPage_; // the second page, over the first while shown
-    QString inputPath_;  // the book or the card file, by the direction
-    QString intoPath_;   // the book that an import adds to
+    SyncForm* syncPage_;              // the second page, in the first one's place while shown
+    std::vector<QWidget*> firstPage_; // the first page's controls hidden for it
+    QString inputPath_;               // the book or the card file, by the direction
+    QString intoPath_;                // the book that an import adds to
 };

@@ -55,6 +55,7 @@ private slots:
     void tooManyWritesNothing();
     void readingsAsked_data();
     void readingsAsked();
+    void syncPageTakesTheWindow();
 };
 
 // The whole road once: a phone's cards into a new book, the report shown and copied, and the
@@ -284,6 +285,24 @@ void TestVCardWindow::readingsAsked() {
             qPrintable(w.report()));
         QVERIFY(boxes.calls[0].text.endsWith(u"取り込めなかったカードは下の報告にあります。"_qs));
     }
+}
+
+// The sync page stands in the first page's place, which comes back whole, hidden controls hidden.
+void TestVCardWindow::syncPageTakesTheWindow() {
+    Window w;
+    auto* sync = w.form.findChild<QWidget*>("SyncForm");
+    QVERIFY(sync && !sync->isVisible());
+    QVERIFY(!w.find<QProgressBar>("ProgressBar1")->isVisible());
+    w.click("Command5");
+    QVERIFY(sync->isVisible());
+    for (QWidget* control : w.form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QCOMPARE(control->isVisible(), control == sync);
+    }
+    QTest::mouseClick(sync->findChild<QPushButton*>("Command4"), Qt::LeftButton);
+    QVERIFY(!sync->isVisible());
+    QVERIFY(w.find<QPushButton>("Command1")->isVisible());
+    QVERIFY(w.find<QPlainTextEdit>("Text1")->isVisible());
+    QVERIFY(!w.find<QProgressBar>("ProgressBar1")->isVisible());
 }
 
 QTEST_MAIN(TestVCardWindow)
