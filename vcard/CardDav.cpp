@@ -23,7 +23,7 @@ constexpr int maxRetries = 3;
 constexpr int maxWaitSeconds = 60;
 constexpr int maxRedirects = 5;
 const QString truncatedListing = QStringLiteral("サーバーが一覧を途中までしか返しませんでした（507）。");
-const QString truncatedReply = truncatedReply;
+const QString truncatedReply = QStringLiteral("サーバーの返事が途中で終わっていました。");
 
 // One <response> of a multistatus, with the properties of its successful propstats.
 struct DavResponse {
