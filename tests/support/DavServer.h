@@ -57,7 +57,7 @@ struct HttpReply {
 // One request, for setting up the server's contents; a self-signed certificate is accepted.
 inline HttpReply Http(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
                       const QByteArray& contentType = "text/vcard; charset=utf-8") {
-    static QNetworkAccessManager network;
+    QNetworkAccessManager network;
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Basic " + (user + u':' + password).toUtf8().toBase64());
     if (!body.isEmpty()) {
