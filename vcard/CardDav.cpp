@@ -330,8 +330,13 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
         // an HTTP status is left to the caller.
         if ((error > 0 && error < 200) || (error > 300 && error < 400)) {
             reply.failed = true;
+            // Nothing here cancels a request but the transfer timeout.
             reply.error =
-                reply.status != 0 || error == QNetworkReply::RemoteHostClosedError
+                error == QNetworkReply::OperationCanceledError
+                    ? QStringLiteral("サーバー（%1）が %2 秒のあいだ応えなかったため、接続をやめました。")
+                          .arg(reply.url.host())
+                          .arg(timeoutMs / 1000)
+                : reply.status != 0 || error == QNetworkReply::RemoteHostClosedError
                     ? QStringLiteral("サーバーとの接続が途中で切れました（%1）。").arg(answer->errorString())
                     : QStringLiteral("サーバー（%1）に接続できませんでした（%2）。")
                           .arg(reply.url.host(), answer->errorString());

@@ -78,7 +78,7 @@ private:
     CardDavAccount account;
     std::unique_ptr<QNetworkAccessManager> network;
     std::function<void(int)> wait;
-    int timeoutMs = 30000;
+    int timeoutMs = 60000;
     int requests = 0;
     bool bookSyncCollection = false;
     bool bookSyncKnown = false;

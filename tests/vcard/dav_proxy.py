@@ -2,12 +2,12 @@
 
 Usage: dav_proxy.py UPSTREAM_PORT. Prints the port it listens on (127.0.0.1), then serves.
 POST /__fault with "NAME COUNT [listing|multiget|any]" arms a fault for the next COUNT matching
-requests (COUNT -1: for ever); POST /__fault with "clear" disarms all. GET /__stats answers
+requests (COUNT -1: for ever; of the rewriting faults, all armed ones apply); POST /__fault with "clear" disarms all. GET /__stats answers
 "requests N\nmaxhrefs M\n" and resets them.
 Faults: noetag (listings lose their ETags), truncate (half a listing and a 507 for the
 collection), badtoken (the sync token sent is replaced by one the server never gave), busy:S
 (503 with Retry-After: S), toomany:S (the same with 429), offsite (a redirect to another host
-name), cut (half the reply, then the connection closed although the length
+name), stall (no answer for 20 s), cut (half the reply, then the connection closed although the length
 said more), short (half the reply without a length, then closed), nosync (the collection does
 not offer sync-collection).
 """
@@ -17,6 +17,7 @@ import http.server
 import re
 import sys
 import threading
+import time
 
 UPSTREAM = ("127.0.0.1", int(sys.argv[1]))
 lock = threading.Lock()
@@ -33,15 +34,16 @@ def kind_of(method, headers, body):
     return "other"
 
 
-def take_fault(kind):
+def take_faults(kind):
+    taken = []
     with lock:
         for fault in faults:
             name, count, wanted = fault
             if count != 0 and wanted in ("any", kind):
                 if count > 0:
                     fault[1] -= 1
-                return name
-    return None
+                taken.append(name)
+    return taken
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -83,11 +85,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             stats["requests"] += 1
             if kind == "multiget":
                 stats["maxhrefs"] = max(stats["maxhrefs"], body.count(b"<d:href>"))
-        fault = take_fault(kind)
+        taken = take_faults(kind)
+        fault = taken[0] if taken else None
         if fault and fault.startswith("busy:"):
             return self.answer(503, {"Retry-After": fault[5:]}, b"busy")
         if fault and fault.startswith("toomany:"):
             return self.answer(429, {"Retry-After": fault[8:]}, b"too many")
+        if fault == "stall":
+            time.sleep(20)
+            self.close_connection = True
+            return
         if fault == "offsite":
             return self.answer(301, {"Location": "http://localhost:%d%s" % (UPSTREAM[1], self.path)}, b"")
         if fault == "badtoken":
@@ -103,12 +110,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         upstream.close()
         # Servers name the DAV: namespace with a prefix of their choice or none.
         p = rb"(?:\w+:)?"
-        if fault == "nosync":
+        if "nosync" in taken:
             data = re.sub(rb"<%ssupported-report>\s*<%sreport>\s*<%ssync-collection\s*/>\s*</%sreport>\s*</%ssupported-report>"
                           % (p, p, p, p, p), b"", data)
-        if fault == "noetag":
+        if "noetag" in taken:
             data = re.sub(rb"<%sgetetag>[^<]*</%sgetetag>" % (p, p), b"", data)
-        if fault == "truncate":
+        if "truncate" in taken:
             responses = list(re.finditer(rb"<(%s)response>.*?</\1response>" % p, data, re.S))
             prefix = responses[0].group(1) if responses else b""
             kept = b"".join(m.group(0) for m in responses[: len(responses) // 2])

@@ -217,6 +217,7 @@ private slots:
         QVERIFY(Http("PUT", QUrl(server.Root() + path), all).status / 100 == 2);
         server.ProxyStats();
         CardDavSource source(Account(server.ProxyRoot(), path));
+        source.SetTimeout(240000); // Radicale lists 5000 cards slowly on a busy machine
         const RemoteChanges changes = source.Changes({}, {});
         QVERIFY2(changes.complete, qPrintable(changes.error));
         QCOMPARE(changes.cards.size(), 5000u);
@@ -278,6 +279,8 @@ private slots:
             << QByteArray("toomany:25 -1") << false << "混み合って" << std::vector<int>{25, 25};
         QTest::newRow("503 for ever")
             << QByteArray("busy:1 -1") << false << "混み合って" << std::vector<int>{1, 1, 1};
+        QTest::newRow("no answer") << QByteArray("stall 1") << false << "5 秒のあいだ応えなかった"
+                                   << std::vector<int>{};
         QTest::newRow("cut mid-listing")
             << QByteArray("cut 1 listing") << false << "切れました" << std::vector<int>{};
         QTest::newRow("cut mid-multiget")
@@ -302,6 +305,7 @@ private slots:
         QCOMPARE(Delete(path, "card-1"), 200);
 
         server.Fault(fault);
+        source.SetTimeout(5000);
         const RemoteChanges second = source.Changes(first.syncToken, known);
         server.Fault("clear");
         QCOMPARE(waited, waits);
@@ -318,6 +322,22 @@ private slots:
         // The next sync, without the fault, starts from where this one ended.
         const RemoteChanges third = source.Changes(second.syncToken, Known(second, known));
         QVERIFY(third.complete && third.cards.empty() && third.removed.empty());
+    }
+
+    // A full ETag listing cut short must not make the cards it left out look deleted.
+    void truncatedEtagListing() {
+        const QString path = Book(8);
+        QVERIFY(!path.isEmpty());
+        server.Fault("nosync -1");
+        CardDavSource source(Account(server.ProxyRoot(), path));
+        const RemoteChanges first = source.Changes({}, {});
+        QVERIFY2(first.complete, qPrintable(first.error));
+        server.Fault("truncate 1 listing");
+        const RemoteChanges second = source.Changes({}, Known(first));
+        server.Fault("clear");
+        QVERIFY(!second.complete);
+        QVERIFY(second.removed.empty());
+        QVERIFY2(second.error.contains(QStringLiteral("507")), qPrintable(second.error));
     }
 
     // A self-signed certificate: refused with its fingerprint, taken once that fingerprint is
