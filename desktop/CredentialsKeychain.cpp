@@ -1,5 +1,8 @@
 #include "desktop/Credentials.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -7,8 +10,26 @@ namespace {
 
 const QString service = QStringLiteral("PELNOVA210");
 
+// The Secret Service on the session bus, running or to be started by the bus. Without a session
+// bus QtKeychain answers with an error of its own, not "no backend".
+bool SecretServiceReachable() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) {
+        return false;
+    }
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (bus.interface()->isServiceRegistered(name)) {
+        return true;
+    }
+    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
 // Runs one job to its end; QtKeychain only answers through the event loop.
 CredentialAnswer Run(QKeychain::Job& job, const QString& server, const QString& user) {
+    if (!SecretServiceReachable()) {
+        return {CredentialAnswer::Status::NoKeychain, {}, {}};
+    }
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     job.setKey(CredentialName(server, user));

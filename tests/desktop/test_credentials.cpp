@@ -17,8 +17,13 @@ class TestCredentials : public QObject {
     QProcess bus;
     qint64 keyringPid = 0;
 
+    static bool Child() { return qEnvironmentVariableIsSet("PELNOVA_CREDENTIALS_CHILD"); }
+
 private slots:
     void initTestCase() {
+        if (Child()) {
+            return;
+        }
         const QString daemon = QStringLiteral("/usr/bin/dbus-daemon");
         const QString keyring = QStringLiteral("/usr/bin/gnome-keyring-daemon");
         if (!QFile::exists(daemon) || !QFile::exists(keyring)) {
@@ -61,6 +66,33 @@ private slots:
             bus.terminate();
             bus.waitForFinished();
         }
+    }
+
+    // Without a session bus there is no keychain to ask: the caller asks the user instead.
+    void noKeychain() {
+        if (Child()) {
+            auto keychain = SystemCredentials();
+            QCOMPARE(keychain->Load(QStringLiteral("dav.example.jp"), QStringLiteral("taro")).status,
+                     CredentialAnswer::Status::NoKeychain);
+            QCOMPARE(
+                keychain
+                    ->Store(QStringLiteral("dav.example.jp"), QStringLiteral("taro"), QStringLiteral("pw"))
+                    .status,
+                CredentialAnswer::Status::NoKeychain);
+            return;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("PELNOVA_CREDENTIALS_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("noKeychain")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
     }
 
     void storeLoadRemove() {
