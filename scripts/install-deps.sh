@@ -19,6 +19,8 @@ packages=(
     # The Windows build (scripts/build-windows.sh) and its tests under Wine.
     g++-mingw-w64-x86-64-posix dpkg-dev xz-utils debian-archive-keyring zip unzip
     wine wine64 locales
+    # The address book sync: Qt Network's TLS, the keychain, and a real CardDAV server for the tests.
+    qtkeychain-qt6-dev gnome-keyring dbus-x11 radicale openssl
 )
 
 # Wine takes its code page from the locale: the Windows tests run as on a Japanese Windows.

@@ -24,6 +24,9 @@ struct RemoteChanges {
     QByteArray syncToken;          // the token of this state; empty when the server gives none
     QString error;                 // for the user, when not complete
     int requests = 0;              // HTTP requests made
+    // Group cards, left out of cards: their hrefs and ETags, to be passed back among known so that
+    // an ETag listing does not fetch them again.
+    std::map<QString, QByteArray> groups;
 };
 
 // Where a sync reads the address book from. known holds the href and ETag of every card that

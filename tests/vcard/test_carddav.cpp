@@ -1,0 +1,384 @@
+#include "tests/support/DavServer.h"
+#include "vcard/CardDav.h"
+
+#include <QCryptographicHash>
+#include <QSslCertificate>
+#include <QTest>
+#include <numeric>
+#include <set>
+
+using DavServer::Card;
+using DavServer::Http;
+
+namespace {
+
+std::map<QString, QByteArray> Known(const RemoteChanges& changes, std::map<QString, QByteArray> known = {}) {
+    for (const RemoteCard& card : changes.cards) {
+        known[card.href] = card.etag;
+    }
+    for (const QString& href : changes.removed) {
+        known.erase(href);
+    }
+    known.insert(changes.groups.begin(), changes.groups.end());
+    return known;
+}
+
+std::set<QString> Hrefs(const RemoteChanges& changes) {
+    std::set<QString> hrefs;
+    for (const RemoteCard& card : changes.cards) {
+        hrefs.insert(card.href);
+    }
+    return hrefs;
+}
+
+QByteArray FingerprintOf(const QString& certificatePath) {
+    const auto certificates = QSslCertificate::fromPath(certificatePath);
+    return certificates.value(0).digest(QCryptographicHash::Sha256).toHex(':').toUpper();
+}
+
+} // namespace
+
+class TestCardDav : public QObject {
+    Q_OBJECT
+
+    DavServer::Server server;
+    int books = 0;
+
+    CardDavAccount Account(const QString& root, const QString& bookPath = {}) {
+        CardDavAccount account;
+        account.server = root;
+        account.user = DavServer::user;
+        account.password = DavServer::password;
+        if (!bookPath.isEmpty()) {
+            account.addressBookUrl = QUrl(root + bookPath);
+        }
+        return account;
+    }
+
+    int Put(const QString& book, const QString& uid, const QString& name, const QString& number) {
+        return Http("PUT", QUrl(server.Root() + book + uid + QStringLiteral(".vcf")), Card(uid, name, number))
+            .status;
+    }
+    int Delete(const QString& book, const QString& uid) {
+        return Http("DELETE", QUrl(server.Root() + book + uid + QStringLiteral(".vcf"))).status;
+    }
+
+    // A new address book holding count cards (the last two of them groups), put one by one.
+    QString Book(int count) {
+        const QString path = QStringLiteral("/%1/book%2/").arg(DavServer::user).arg(++books);
+        if (server.MakeBook(path, QStringLiteral("本%1").arg(books)).status != 201) {
+            return {};
+        }
+        for (int i = 0; i < count; ++i) {
+            const QString uid = QStringLiteral("card-%1").arg(i);
+            const QByteArray card =
+                i == count - 1 ? Card(uid, QStringLiteral("友達"), {}, "X-ADDRESSBOOKSERVER-KIND:group\r\n")
+                : i == count - 2
+                    ? Card(uid, QStringLiteral("家族"), {}, "KIND:group\r\n")
+                    : Card(uid, QStringLiteral("山田 %1").arg(i), QStringLiteral("090-0000-%1").arg(i));
+            if (Http("PUT", QUrl(server.Root() + path + uid + QStringLiteral(".vcf")), card).status != 201) {
+                return {};
+            }
+        }
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        if (!DavServer::Available()) {
+            QSKIP("Radicale is not installed (apt-get install radicale)");
+        }
+        QVERIFY(server.Start());
+        QVERIFY(server.StartProxy());
+    }
+
+    void discovery_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected"); // the book's path, or a piece of the error
+        const struct {
+            const char* tag;
+            const char* path;
+            const char* name;
+            const char* expected;
+        } rows[] = {
+            {"server root, by display name", "/", "仕事", "/taro/work/"},
+            {"server root, by folder name", "", "family", "/taro/family/"},
+            {"principal", "/taro/", "家族", "/taro/family/"},
+            {"the book itself", "/taro/work/", "", "/taro/work/"},
+            {"two books, none chosen", "/", "", "「仕事」、「家族」"},
+            {"no such book", "/", "趣味", "アドレス帳「趣味」が見つかりませんでした"},
+        };
+        for (const auto& row : rows) {
+            QTest::newRow(row.tag) << QString::fromUtf8(row.path) << QString::fromUtf8(row.name)
+                                   << QString::fromUtf8(row.expected);
+        }
+    }
+    void discovery() {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        DavServer::Server own;
+        QVERIFY(own.Start());
+        QCOMPARE(own.MakeBook(QStringLiteral("/taro/work/"), QStringLiteral("仕事")).status, 201);
+        QCOMPARE(own.MakeBook(QStringLiteral("/taro/family/"), QStringLiteral("家族")).status, 201);
+        CardDavAccount account = Account(own.Root() + path);
+        account.addressBook = name;
+        CardDavSource source(account);
+        const DiscoveryResult found = source.Discover();
+        if (expected.startsWith(u'/')) {
+            QVERIFY2(found.ok, qPrintable(found.error));
+            QCOMPARE(found.addressBookUrl, QUrl(own.Root() + expected));
+            QCOMPARE(source.AddressBookUrl(), found.addressBookUrl);
+            QVERIFY(found.requests <= 4);
+        } else {
+            QVERIFY(!found.ok);
+            QVERIFY2(found.error.contains(expected), qPrintable(found.error));
+        }
+    }
+
+    // The first sync takes every card, without the groups; a second one with nothing changed is a
+    // single request.
+    void firstListing_data() {
+        QTest::addColumn<bool>("etagsOnly");
+        QTest::newRow("sync-collection") << false;
+        QTest::newRow("ETag listing") << true;
+    }
+    void firstListing() {
+        QFETCH(bool, etagsOnly);
+        const QString path = Book(9);
+        QVERIFY(!path.isEmpty());
+        server.Fault(etagsOnly ? "nosync -1" : "clear");
+        CardDavSource source(Account(server.ProxyRoot(), path));
+        const RemoteChanges first = source.Changes({}, {});
+        server.Fault("clear");
+        QVERIFY2(first.complete, qPrintable(first.error));
+        QVERIFY(first.fullListing);
+        QCOMPARE(first.cards.size(), 7u);
+        QCOMPARE(first.groups.size(), 2u);
+        QCOMPARE(first.syncToken.isEmpty(), etagsOnly);
+        QCOMPARE(first.requests, 3); // what the book offers, the listing, one multiget
+        for (const RemoteCard& card : first.cards) {
+            QVERIFY(card.data.startsWith("BEGIN:VCARD"));
+            QVERIFY(card.data.contains("TEL;TYPE=CELL:090-0000-"));
+            QVERIFY(!card.etag.isEmpty());
+            QVERIFY(card.href.startsWith(path));
+        }
+    }
+
+    // An add, a change and a delete on the server, seen by the next sync.
+    void changesSeen_data() { firstListing_data(); }
+    void changesSeen() {
+        QFETCH(bool, etagsOnly);
+        const QString path = Book(6);
+        QVERIFY(!path.isEmpty());
+        if (etagsOnly) {
+            server.Fault("nosync -1");
+        }
+        CardDavSource source(Account(server.ProxyRoot(), path));
+        const RemoteChanges first = source.Changes({}, {});
+        QVERIFY2(first.complete, qPrintable(first.error));
+        const auto known = Known(first);
+        QCOMPARE(Put(path, "new", "新人", "03-1111-2222"), 201);
+        QCOMPARE(Put(path, "card-1", "山田 1", "03-9999-0001"), 201);
+        QCOMPARE(Delete(path, "card-2"), 200);
+
+        const RemoteChanges second = source.Changes(first.syncToken, known);
+        QVERIFY2(second.complete, qPrintable(second.error));
+        QVERIFY(!second.fullListing);
+        QCOMPARE(Hrefs(second),
+                 (std::set<QString>{path + QStringLiteral("new.vcf"), path + QStringLiteral("card-1.vcf")}));
+        for (const RemoteCard& card : second.cards) {
+            QVERIFY(card.data.contains(card.href.endsWith(u"new.vcf") ? "03-1111-2222" : "03-9999-0001"));
+            QVERIFY(card.etag != known.at(path + QStringLiteral("card-0.vcf")));
+        }
+        QCOMPARE(second.removed, std::vector<QString>{path + QStringLiteral("card-2.vcf")});
+        QCOMPARE(second.requests, 2); // the listing and one multiget
+        if (!etagsOnly) {
+            QVERIFY(second.syncToken != first.syncToken);
+        }
+
+        const RemoteChanges third = source.Changes(second.syncToken, Known(second, known));
+        server.Fault("clear");
+        QVERIFY2(third.complete, qPrintable(third.error));
+        QVERIFY(third.cards.empty());
+        QVERIFY(third.removed.empty());
+        QCOMPARE(third.requests, 1);
+    }
+
+    // 5000 cards, 800 of them with numbers, put in one request as a whole collection.
+    void manyCards() {
+        const QString path = QStringLiteral("/taro/many/");
+        QByteArray all;
+        for (int i = 0; i < 5000; ++i) {
+            all += Card(QStringLiteral("m%1").arg(i), QStringLiteral("名前%1").arg(i),
+                        i % 25 < 4 ? QStringLiteral("045-000-%1").arg(i) : QString());
+        }
+        QVERIFY(Http("PUT", QUrl(server.Root() + path), all).status / 100 == 2);
+        server.ProxyStats();
+        CardDavSource source(Account(server.ProxyRoot(), path));
+        source.SetTimeout(240000); // Radicale lists 5000 cards slowly on a busy machine
+        const RemoteChanges changes = source.Changes({}, {});
+        QVERIFY2(changes.complete, qPrintable(changes.error));
+        QCOMPARE(changes.cards.size(), 5000u);
+        const auto withNumbers = std::count_if(changes.cards.begin(), changes.cards.end(),
+                                               [](const RemoteCard& c) { return c.data.contains("TEL"); });
+        QCOMPARE(withNumbers, 800);
+        QCOMPARE(changes.requests, 2 + 50);
+        const auto [passed, mostHrefs] = server.ProxyStats();
+        QCOMPARE(passed, changes.requests);
+        QCOMPARE(mostHrefs, CardDavSource::maxMultiget);
+    }
+
+    void refused_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("wrong password") << "proxy"
+                                        << "kaeru" << QByteArray() << "パスワードを確かめて下さい" << 2;
+        QTest::newRow("plain HTTP to another host") << "http://dav.example.jp/" << DavServer::password
+                                                    << QByteArray() << "暗号化されていない接続" << 0;
+        QTest::newRow("redirect to another host")
+            << "proxy" << DavServer::password << QByteArray("offsite 1") << "転送しようとした" << 1;
+    }
+    void refused() {
+        QFETCH(QString, server);
+        QFETCH(QString, password);
+        QFETCH(QByteArray, fault);
+        QFETCH(QString, error);
+        QFETCH(int, requests);
+        CardDavAccount account = Account(server == u"proxy" ? this->server.ProxyRoot() : server);
+        account.password = password;
+        this->server.Fault(fault.isEmpty() ? "clear" : fault);
+        CardDavSource source(account);
+        const RemoteChanges changes = source.Changes({}, {});
+        this->server.Fault("clear");
+        QVERIFY(!changes.complete);
+        QVERIFY2(changes.error.contains(error), qPrintable(changes.error));
+        QVERIFY(!changes.error.contains(password));
+        QCOMPARE(changes.requests, requests);
+    }
+
+    // The faults real servers show, each on the second sync of a book.
+    void faults_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<std::vector<int>>("waits");
+        QTest::newRow("dropped ETags")
+            << QByteArray("noetag 1 listing") << true << QString() << std::vector<int>{};
+        QTest::newRow("truncated listing (507)")
+            << QByteArray("truncate 1 listing") << false << "途中までしか" << std::vector<int>{};
+        QTest::newRow("invalid sync token")
+            << QByteArray("badtoken 1 listing") << true << QString() << std::vector<int>{};
+        QTest::newRow("503, then an answer")
+            << QByteArray("busy:2 1") << true << QString() << std::vector<int>{2};
+        QTest::newRow("429, waits beyond a minute")
+            << QByteArray("toomany:25 -1") << false << "混み合って" << std::vector<int>{25, 25};
+        QTest::newRow("503 for ever")
+            << QByteArray("busy:1 -1") << false << "混み合って" << std::vector<int>{1, 1, 1};
+        QTest::newRow("no answer") << QByteArray("stall 1") << false << "5 秒のあいだ応えなかった"
+                                   << std::vector<int>{};
+        QTest::newRow("cut mid-listing")
+            << QByteArray("cut 1 listing") << false << "切れました" << std::vector<int>{};
+        QTest::newRow("cut mid-multiget")
+            << QByteArray("cut 1 multiget") << false << "切れました" << std::vector<int>{};
+        QTest::newRow("listing ends early, no length")
+            << QByteArray("short 1 listing") << false << "途中で終わって" << std::vector<int>{};
+    }
+    void faults() {
+        QFETCH(QByteArray, fault);
+        QFETCH(bool, complete);
+        QFETCH(QString, error);
+        QFETCH(std::vector<int>, waits);
+        const QString path = Book(5);
+        QVERIFY(!path.isEmpty());
+        CardDavSource source(Account(server.ProxyRoot(), path));
+        std::vector<int> waited;
+        source.SetWait([&](int seconds) { waited.push_back(seconds); });
+        const RemoteChanges first = source.Changes({}, {});
+        QVERIFY2(first.complete, qPrintable(first.error));
+        const auto known = Known(first);
+        QCOMPARE(Put(path, "card-0", "山田", "06-1234-5678"), 201);
+        QCOMPARE(Delete(path, "card-1"), 200);
+
+        server.Fault(fault);
+        source.SetTimeout(5000);
+        const RemoteChanges second = source.Changes(first.syncToken, known);
+        server.Fault("clear");
+        QCOMPARE(waited, waits);
+        QCOMPARE(second.complete, complete);
+        if (!complete) {
+            QVERIFY2(second.error.contains(error), qPrintable(second.error));
+            QVERIFY(second.cards.empty() && second.removed.empty() && second.syncToken.isEmpty());
+            return;
+        }
+        QVERIFY2(second.error.isEmpty(), qPrintable(second.error));
+        QVERIFY(Hrefs(second).contains(path + QStringLiteral("card-0.vcf")));
+        QCOMPARE(second.removed, std::vector<QString>{path + QStringLiteral("card-1.vcf")});
+        QVERIFY(!second.syncToken.isEmpty());
+        // The next sync, without the fault, starts from where this one ended.
+        const RemoteChanges third = source.Changes(second.syncToken, Known(second, known));
+        QVERIFY(third.complete && third.cards.empty() && third.removed.empty());
+    }
+
+    // A full ETag listing cut short must not make the cards it left out look deleted.
+    void truncatedEtagListing() {
+        const QString path = Book(8);
+        QVERIFY(!path.isEmpty());
+        server.Fault("nosync -1");
+        CardDavSource source(Account(server.ProxyRoot(), path));
+        const RemoteChanges first = source.Changes({}, {});
+        QVERIFY2(first.complete, qPrintable(first.error));
+        server.Fault("truncate 1 listing");
+        const RemoteChanges second = source.Changes({}, Known(first));
+        server.Fault("clear");
+        QVERIFY(!second.complete);
+        QVERIFY(second.removed.empty());
+        QVERIFY2(second.error.contains(QStringLiteral("507")), qPrintable(second.error));
+    }
+
+    // A self-signed certificate: refused with its fingerprint, taken once that fingerprint is
+    // accepted, and another certificate on the same server refused again.
+    void untrustedCertificate() {
+        DavServer::Server secure;
+        QVERIFY(secure.Start(true));
+        QCOMPARE(secure.MakeBook(QStringLiteral("/taro/contacts/"), QStringLiteral("連絡先")).status, 201);
+        QCOMPARE(Http("PUT", QUrl(secure.Root() + QStringLiteral("/taro/contacts/a.vcf")),
+                      Card("a", "鈴木", "011-222-3333"))
+                     .status,
+                 201);
+        const QByteArray first = FingerprintOf(secure.CertificatePath(QStringLiteral("first")));
+        const QString bareHost = QStringLiteral("127.0.0.1:%1").arg(secure.port);
+
+        CardDavSource refusing(Account(bareHost));
+        RemoteChanges changes = refusing.Changes({}, {});
+        QVERIFY(!changes.complete);
+        QCOMPARE(refusing.RefusedFingerprint(), first);
+        QVERIFY2(changes.error.contains(QString::fromLatin1(first)), qPrintable(changes.error));
+
+        CardDavAccount account = Account(bareHost);
+        account.acceptedFingerprint = first.toLower().replace(':', "");
+        CardDavSource accepting(account);
+        changes = accepting.Changes({}, {});
+        QVERIFY2(changes.complete, qPrintable(changes.error));
+        QCOMPARE(changes.cards.size(), 1u);
+        QCOMPARE(accepting.AddressBookUrl(), QUrl(secure.Root() + QStringLiteral("/taro/contacts/")));
+        QVERIFY(accepting.RefusedFingerprint().isEmpty());
+
+        secure.Stop();
+        QVERIFY(secure.Start(true, QStringLiteral("second")));
+        const QByteArray second = FingerprintOf(secure.CertificatePath(QStringLiteral("second")));
+        QVERIFY(second != first);
+        account.addressBookUrl = accepting.AddressBookUrl();
+        CardDavSource again(account);
+        changes = again.Changes(changes.syncToken, Known(changes));
+        QVERIFY(!changes.complete);
+        QCOMPARE(again.RefusedFingerprint(), second);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCardDav)
+#include "test_carddav.moc"
