@@ -1,12 +1,18 @@
-// startup_timer FOLDER RUNS: how long pelnova210 (in FOLDER, on the book there) takes from its start
+// startup_timer FOLDER RUNS [mapped]: how long pelnova210 (in FOLDER, on the book there) takes from its start
 // until its first window is painted, and its peak resident memory by then, against startup_minimal
 // (a bare window, and a bare window that also opens the ICU services the program needs), in
-// alternating runs on the X display of DISPLAY. Prints the medians and their ratios.
+// alternating runs on the X display of DISPLAY. Prints the medians and their ratios. "mapped" times
+// up to the mapping of each program's window instead (for programs that cannot take the preloaded
+// library, the Windows build under Wine), without the memory.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -65,6 +71,46 @@ Run RunToFirstPaint(const std::string& program, const char* argument) {
     return run;
 }
 
+std::string WindowName(Display* display, Window window) {
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return name;
+}
+
+// Starts the program and waits for a top-level window with the title to be mapped.
+double SecondsToMapped(Display* display, const std::string& program, const std::string& title) {
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    double seconds = -1;
+    while (seconds < 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == MapNotify && WindowName(display, event.xmap.window) == title) {
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return seconds;
+}
+
 template <class T> T Median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -91,6 +137,25 @@ int main(int argc, char* argv[]) {
     if (!std::getenv("DISPLAY") || runs < 1) {
         std::fprintf(stderr, "needs an X display (DISPLAY) and at least one run\n");
         return 2;
+    }
+    if (argc > 3 && std::strcmp(argv[3], "mapped") == 0) {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) {
+            std::fprintf(stderr, "no X display\n");
+            return 2;
+        }
+        std::vector<double> program, minimal;
+        for (int i = 0; i < runs; ++i) {
+            program.push_back(SecondsToMapped(display, folder + "/pelnova210", "ＰＥＬＮＯＶＡVer2.10"));
+            minimal.push_back(SecondsToMapped(display, folder + "/startup_minimal", "minimal"));
+        }
+        const double p = Median(program), m = Median(minimal);
+        std::printf(
+            "to the mapped window, medians of %d alternating runs: pelnova210 on 1000 entries %.1f ms, "
+            "bare window with 1000 items %.1f ms, ratio %.3f\n",
+            runs, p * 1000, m * 1000, p / m);
+        XCloseDisplay(display);
+        return 0;
     }
     Series program, minimal, minimalIcu;
     for (int i = 0; i < runs; ++i) {
