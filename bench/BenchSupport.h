@@ -8,8 +8,10 @@
 #include "storage/Settings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 #include <utility>
 
@@ -44,12 +46,23 @@ struct BenchDialogWorld {
     DialogContext ctx{book, places, main, help};
 };
 
-enum class Platform { OffscreenUnlessSet, Offscreen };
+// Shows the window and returns once it has been painted: at once on the offscreen platform, after
+// the server's expose (on which Qt paints) under X.
+inline void ShowPainted(QWidget& window) {
+    window.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+}
 
-// The benchmarks' main(): Qt on the offscreen platform (unless the environment names another),
-// then every benchmark asked for on the command line.
-inline int RunBenchmarks(int argc, char** argv, Platform platform = Platform::OffscreenUnlessSet) {
-    if (platform == Platform::Offscreen || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+// The benchmarks' main(): Qt on the offscreen platform unless the environment names another
+// (bench/windows.sh runs them both offscreen and under Xvfb), then every benchmark asked for on the
+// command line.
+inline int RunBenchmarks(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "cp932/Cp932.h"
 #include "storage/BookFile.h"
 #include "storage/ReadFile.h"
+#include "storage/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,42 @@ void BM_SaveBook(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveBook)->Unit(benchmark::kMicrosecond);
+
+// The Save command as the window gives it: the book file compared with what was loaded, the book
+// encoded, the file safely replaced (written, flushed to disk, renamed over). Wall time: most of it
+// is the wait for the disk.
+void BM_SaveCommand(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    QFile::copy(bookFolder().folder + bookFileName, folder + bookFileName);
+    OpenBook file(folder);
+    PhoneBook book;
+    if (file.Load(book).outcome != LoadOutcome::Loaded) {
+        state.SkipWithError("the book did not load");
+        return;
+    }
+    for (auto _ : state) {
+        if (file.Save(book) != SaveOutcome::Saved) {
+            state.SkipWithError("the book was not saved");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SaveCommand)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Its floor: the same safe replacement of the same bytes, already encoded.
+void BM_ReplaceEncodedFloor(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + u'/' + bookFileName;
+    const QByteArray bytes = bookFolder().bytes;
+    for (auto _ : state) {
+        if (!ReplaceFile(path, bytes)) {
+            state.SkipWithError("the file was not replaced");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ReplaceEncodedFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_InsertAtFront(benchmark::State& state) {
     PhoneBook base;

@@ -30,8 +30,7 @@ void BM_OpenHenkouWith1000Names(benchmark::State& state) {
     Setup s;
     for (auto _ : state) {
         henkou dlg(s.ctx, &s.owner);
-        dlg.show();
-        QCoreApplication::processEvents();
+        ShowPainted(dlg);
         benchmark::DoNotOptimize(dlg.findChild<QListWidget*>(QStringLiteral("List1"))->count());
         state.PauseTiming();
         dlg.hide();

@@ -68,8 +68,7 @@ void BM_StartWithLongName(benchmark::State& state) {
             state.SkipWithError("the start-up failed");
             return;
         }
-        window.show();
-        QCoreApplication::processEvents();
+        ShowPainted(window);
     }
     state.SetBytesProcessed(state.iterations() * state.range(0) * 2);
 }
@@ -78,5 +77,5 @@ BENCHMARK(BM_StartWithLongName)->RangeMultiplier(4)->Range(1 << 12, 1 << 22)->Un
 } // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarks(argc, argv, Platform::Offscreen);
+    return RunBenchmarks(argc, argv);
 }

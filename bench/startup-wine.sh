@@ -27,4 +27,4 @@ trap 'WINEPREFIX=$PELNOVA_WINE_SESSION wineserver -k 2>/dev/null || true; rm -rf
 "$here"/tests/e2e/with-xvfb.sh sh -c '
     "$1/tests/win32/wine-run.sh" "$2" cmd /c exit 0 >/dev/null 2>&1 || true
     WINEPREFIX=$PELNOVA_WINE_SESSION wineserver -p
-    "$3" "$4" "$5"' sh "$here" "$prefix" "$bin/startup_timer" "$dir" "$runs"
+    "$3" "$4" "$5" mapped' sh "$here" "$prefix" "$bin/startup_timer" "$dir" "$runs"

@@ -33,7 +33,6 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
@@ -102,8 +101,25 @@ QAccessibleInterface* CommandImageFactory(const QString& className, QObject* obj
     return nullptr;
 }
 
-QString WithoutAccessKey(QString caption) {
-    return caption.replace(QRegularExpression(QStringLiteral("\\(&.\\)|&")), QString());
+// Without "(&X)" and any other "&" (a loop: a regular expression costs its compilation at every start).
+QString WithoutAccessKey(const QString& caption) {
+    QString plain;
+    const qsizetype n = caption.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (caption[i] == u'(' && i + 1 < n && caption[i + 1] == u'&' && i + 2 < n &&
+            caption[i + 2] != u'\n') {
+            const qsizetype key =
+                caption[i + 2].isHighSurrogate() && i + 3 < n && caption[i + 3].isLowSurrogate() ? 2 : 1;
+            if (i + 2 + key < n && caption[i + 2 + key] == u')') {
+                i += 2 + key;
+                continue;
+            }
+        }
+        if (caption[i] != u'&') {
+            plain += caption[i];
+        }
+    }
+    return plain;
 }
 
 constexpr int mainHelpTopic = 10;

@@ -1,6 +1,7 @@
 #include "widgets/Pictures.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmapCache>
@@ -19,6 +20,20 @@ QString PicturePath(const QString& name) {
 // drawn.
 QString DrawnFile(const QString& resourcePath, int percent) {
     return QStringLiteral("%1-%2.png").arg(resourcePath).arg(percent);
+}
+
+// A drawn file, decoded once: a picture shown at several sizes (the program icon) or in every
+// dialog opened comes from the same drawing. Named as PNG, so that finding its reader asks no
+// image plugin (asking loads them all).
+const QImage& DrawnImage(const QString& file) {
+    static QHash<QString, QImage> decoded;
+    auto found = decoded.find(file);
+    if (found == decoded.end()) {
+        QImageReader reader(file, "png");
+        reader.setAutoDetectImageFormat(false);
+        found = decoded.insert(file, reader.read());
+    }
+    return *found;
 }
 
 } // namespace
@@ -41,8 +56,8 @@ QPixmap DrawnPixmap(const QString& resourcePath, QSize size, qreal devicePixelRa
     if (QPixmapCache::find(key, &pixmap)) {
         return pixmap;
     }
-    const QSize drawn = QImageReader(DrawnFile(resourcePath, drawnScales[0])).size();
-    if (!drawn.isValid()) {
+    const QSize drawn = DrawnImage(DrawnFile(resourcePath, drawnScales[0])).size();
+    if (drawn.isEmpty()) {
         return {};
     }
     const QSize device(int(std::ceil(size.width() * devicePixelRatio - 0.01)),
@@ -54,7 +69,7 @@ QPixmap DrawnPixmap(const QString& resourcePath, QSize size, qreal devicePixelRa
             break;
         }
     }
-    QImage image(DrawnFile(resourcePath, percent));
+    QImage image = DrawnImage(DrawnFile(resourcePath, percent));
     if (image.isNull()) {
         return {};
     }
