@@ -1,5 +1,6 @@
 #include "vcard/CommandLine.h"
 
+#include "desktop/Console.h"
 #include "storage/SafeFile.h"
 #include "vcard/CardFiles.h"
 
@@ -18,14 +19,11 @@ const char usage[] =
     "  --force  OUT が既にあれば置き換えます（付けなければ何も書きません）\n";
 
 void Print(std::FILE* to, const QString& text) {
-    std::fputs(text.toUtf8().constData(), to);
-    if (!text.endsWith(u'\n')) {
-        std::fputc('\n', to);
-    }
+    WriteText(to, text.endsWith(u'\n') ? text : text + u'\n');
 }
 
 int WrongArguments() {
-    std::fputs(usage, stderr);
+    Print(stderr, QString::fromUtf8(usage));
     return 2;
 }
 
@@ -40,7 +38,7 @@ int RunCommandLine(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == u"--help" || a == u"-h") {
-            std::fputs(usage, stdout);
+            Print(stdout, QString::fromUtf8(usage));
             return 0;
         }
         if (a == u"--export" || a == u"--import") {
