@@ -61,9 +61,9 @@ folder() {
 # output into a pipe is the Linux program's, byte for byte. Wine's cmd.exe waits for window
 # programs too, Windows' does not: that the program is a console one is read from its header.
 dir=$(folder cmd)
-x86_64-w64-mingw32-objdump -p "$dir/pelvcard.com" | grep -q '^Subsystem.*(Windows CUI)' ||
+x86_64-w64-mingw32-objdump -p "$dir/pelvcard.com" | grep '^Subsystem.*(Windows CUI)' >/dev/null ||
     fail "pelvcard.com is not a console program"
-x86_64-w64-mingw32-objdump -p "$dir/pelvcard.exe" | grep -q '^Subsystem.*(Windows GUI)' ||
+x86_64-w64-mingw32-objdump -p "$dir/pelvcard.exe" | grep '^Subsystem.*(Windows GUI)' >/dev/null ||
     fail "pelvcard.exe is not a window program"
 cd "$dir"
 run cmd /c pelvcard --import dictionary21_sjis.vcf first.dat >first.out || fail "import of 2.1 failed"
