@@ -209,13 +209,14 @@ build_mecab() { # $1 = stage folder, $2 = work folder
     local sources=(viterbi tagger utils eval iconv_utils dictionary_rewriter dictionary_generator
         dictionary_compiler context_id connector nbest_generator writer string_buffer param tokenizer
         char_property dictionary feature_index lbfgs learner_tagger learner libmecab)
-    # MinGW spells the calling convention of _beginthreadex's argument __stdcall only.
+    # MinGW spells the calling convention of _beginthreadex's argument __stdcall only. MeCab's
+    # messages name its source files: by their names alone (-ffile-prefix-map).
     local defs=(-DMECAB_STATIC -DHAVE_WINDOWS_H -DHAVE_UNSIGNED_LONG_LONG_INT -DHAVE_TLS_KEYWORD
         -DHAVE_STRING_H -DHAVE_STDINT_H -DDIC_VERSION=102 -DVERSION=\"0.996\" -DPACKAGE=\"mecab\"
         -DMECAB_DEFAULT_RC=\"mecabrc\" -DUNICODE -D_UNICODE -D_stdcall=__stdcall)
     mkdir -p "$work/obj" "$out/lib" "$out/include" "$out/share"
     printf '%s\n' "${sources[@]}" | xargs -P"$jobs" -I{} \
-        $cxx -c -O2 -std=c++11 -w "${defs[@]}" -I"$src" "$src/{}.cpp" -o "$work/obj/{}.o"
+        $cxx -c -O2 -std=c++11 -w -ffile-prefix-map="$src/"= "${defs[@]}" -I"$src" "$src/{}.cpp" -o "$work/obj/{}.o"
     $target-ar rcs "$out/lib/libmecab.a" "$work"/obj/*.o
     $target-nm "$out/lib/libmecab.a" | grep 'T _ZN5MeCab11createModel' >/dev/null || {
         echo "libmecab.a lacks MeCab::createModel"

@@ -92,12 +92,25 @@ echo "PELVCARD from cmd.exe: passed"
 # The window: the same imports and exports through its native file dialogs.
 dir=$(folder window)
 winpath() { run winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-choose() { # $1 = the dialog's title, $2 = the file
-    wait_window "$1" 30 >/dev/null || fail "no dialog $1"
+# A key that opens a dialog of the window, pressed again when a busy machine lost it.
+opens() { # $1 = the window's key, $2 = the dialog's title
+    for _ in 1 2 3; do
+        keys "vCard変換" "$1"
+        wait_window "$2" 20 >/dev/null 2>&1 && return 0
+    done
+    fail "no dialog $2"
+}
+choose() { # $1 = the window's key, $2 = the dialog's title, $3 = the file
+    opens "$1" "$2"
     sleep 1
-    keys "$1" ctrl+a
-    type_into "$1" "$(winpath "$2")"
-    keys "$1" Return
+    keys "$2" ctrl+a
+    type_into "$2" "$(winpath "$3")"
+    keys "$2" Return
+    sleep 0.5
+}
+toggle() { # the key of a radio button or check box, one at a time so that none is lost
+    keys "vCard変換" "$1"
+    sleep 0.5
 }
 converted() {
     wait_window "変換完了の確認" 60 >/dev/null || fail "no end message after $1"
@@ -107,25 +120,21 @@ converted() {
 run "$dir/pelvcard.exe" &
 pid=$!
 wait_window "vCard変換" 60 >/dev/null || fail "no PELVCARD window"
-keys "vCard変換" alt+i alt+b
-choose "取り込むvCardファイルの選択" "$dir/dictionary21_sjis.vcf"
-keys "vCard変換" alt+h
-choose "ＰＥＬＮＯＶＡVer2.10データーファイルに変換" "$dir/first.dat"
+toggle alt+i
+choose alt+b "取り込むvCardファイルの選択" "$dir/dictionary21_sjis.vcf"
+choose alt+h "ＰＥＬＮＯＶＡVer2.10データーファイルに変換" "$dir/first.dat"
 converted "the import of 2.1"
-keys "vCard変換" alt+b
-choose "取り込むvCardファイルの選択" "$dir/dictionary30.vcf"
-keys "vCard変換" alt+a alt+r
-choose "追加先のデーターファイルの選択" "$dir/first.dat"
-keys "vCard変換" alt+h
-choose "ＰＥＬＮＯＶＡVer2.10データーファイルに変換" "$dir/book.dat"
+choose alt+b "取り込むvCardファイルの選択" "$dir/dictionary30.vcf"
+toggle alt+a
+choose alt+r "追加先のデーターファイルの選択" "$dir/first.dat"
+choose alt+h "ＰＥＬＮＯＶＡVer2.10データーファイルに変換" "$dir/book.dat"
 converted "the import of 3.0"
-keys "vCard変換" alt+e alt+b
-choose "書き出すデーターファイルの選択" "$dir/book.dat"
-keys "vCard変換" alt+h
-choose "vCardファイルに書き出す" "$dir/cards30.vcf"
+toggle alt+e
+choose alt+b "書き出すデーターファイルの選択" "$dir/book.dat"
+choose alt+h "vCardファイルに書き出す" "$dir/cards30.vcf"
 converted "the export as 3.0"
-keys "vCard変換" alt+k alt+h
-choose "vCardファイルに書き出す" "$dir/cards21.vcf"
+toggle alt+k
+choose alt+h "vCardファイルに書き出す" "$dir/cards21.vcf"
 converted "the export as 2.1"
 keys "vCard変換" alt+F4
 wait_exit $pid 30 || fail "the window did not close"
