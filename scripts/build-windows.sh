@@ -337,7 +337,12 @@ cmake -S "$here/tools/render-pictures" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Re
 }
 
 log "Windows programs in $build"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELNOVA_WERROR=ON \
+# CMake keeps the places it found Qt in: a build of another toolchain starts afresh.
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "PELNOVA_WIN_TOOLCHAIN:PATH=$toolchain" "$build/CMakeCache.txt"; then
+    fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELNOVA_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DPELNOVA_WIN_TOOLCHAIN="$toolchain" \
     -DPELNOVA_HOST_TOOLS="$host" >"$build.configure.log" 2>&1 || {
     tail -n 30 "$build.configure.log" >&2
