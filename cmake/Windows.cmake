@@ -16,6 +16,22 @@ add_library(ICU::i18n STATIC IMPORTED)
 set_target_properties(ICU::i18n PROPERTIES IMPORTED_LOCATION ${_icu}/lib/libsicuin.a
     INTERFACE_LINK_LIBRARIES ICU::uc)
 
+# MeCab, static (its header wants MECAB_STATIC then), with the build machine's IPADIC: the files
+# that Debian's mecab-ipadic-utf8 compiled at install time, links followed.
+set(_mecab ${PELNOVA_WIN_TOOLCHAIN}/mecab)
+add_library(MeCab::mecab STATIC IMPORTED)
+set_target_properties(MeCab::mecab PROPERTIES IMPORTED_LOCATION ${_mecab}/lib/libmecab.a
+    INTERFACE_INCLUDE_DIRECTORIES ${_mecab}/include INTERFACE_COMPILE_DEFINITIONS MECAB_STATIC
+    INTERFACE_LINK_LIBRARIES advapi32)
+set(PELNOVA_MECAB_FILES)
+foreach(name char.bin dicrc matrix.bin sys.dic unk.dic)
+    get_filename_component(file ${PELNOVA_MECAB_DICDIR}/${name} REALPATH)
+    if(NOT EXISTS ${file})
+        message(FATAL_ERROR "${PELNOVA_MECAB_DICDIR}/${name} is missing: install mecab-ipadic-utf8")
+    endif()
+    list(APPEND PELNOVA_MECAB_FILES ${file})
+endforeach()
+
 # The programs are GUI programs; the tests stay console programs so that Wine shows their output.
 # Test programs run under Wine (tests/win32/wine-run.sh keeps one Wine prefix for the build).
 set(PELNOVA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the tests")

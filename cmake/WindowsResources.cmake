@@ -1,7 +1,16 @@
 # pelnova_windows_resources(TARGET DESCRIPTION): the program icon, the version information and a
 # manifest (per-monitor DPI awareness, common controls 6) compiled into the .exe.
 function(pelnova_windows_resources target description)
-    set(PELNOVA_PROGRAM ${target})
+    # The program by its file's name (a target may be named otherwise, as pelvcard.com is).
+    get_target_property(PELNOVA_PROGRAM ${target} OUTPUT_NAME)
+    if(NOT PELNOVA_PROGRAM)
+        set(PELNOVA_PROGRAM ${target})
+    endif()
+    get_target_property(suffix ${target} SUFFIX)
+    if(NOT suffix)
+        set(suffix .exe)
+    endif()
+    set(PELNOVA_FILE_NAME ${PELNOVA_PROGRAM}${suffix})
     set(PELNOVA_DESCRIPTION "${description}")
     set(PELNOVA_ICON ${PROJECT_BINARY_DIR}/resources/drawn/pelnova210.ico)
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows programs on Debian: first, when the cache lacks them, the stages of a static
-# cross toolchain (ICU and Qt from Debian's own source packages, compiled with Debian's MinGW-w64),
-# then the three .exe and the zip.
+# cross toolchain (ICU, Qt and MeCab from Debian's own source packages, compiled with Debian's
+# MinGW-w64), then the programs and the zip.
 #
 #   scripts/build-windows.sh                 toolchain if needed, programs, zip
 #   scripts/build-windows.sh --toolchain     only the toolchain
@@ -34,7 +34,7 @@ esac
 target=x86_64-w64-mingw32
 cc=$target-gcc-posix
 cxx=$target-g++-posix
-for tool in "$cc" "$cxx" dpkg-source python3 cmake ninja flock sha256sum; do
+for tool in "$cc" "$cxx" dpkg-source patch python3 cmake ninja flock sha256sum; do
     command -v "$tool" >/dev/null || {
         echo "$tool is missing: run scripts/install-deps.sh" >&2
         exit 1
@@ -45,6 +45,7 @@ done
 # tools of the very same version. The sources come from the suite the host runs.
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 icu_version=$(dpkg-query -W -f='${Version}' libicu-dev)
+mecab_version=$(dpkg-query -W -f='${source:Version}' libmecab-dev)
 gcc_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 host_gcc_version=$(dpkg-query -W -f='${Version}' g++)
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -182,6 +183,49 @@ build_qt() { # $1 = stage folder, $2 = work folder
     cmake --install "$work/build"
 }
 
+# Stage mecab: MeCab's library for Windows, static, with its header and licence. The mirror serves
+# mecab's .dsc and original tarball but not its Debian patches, so the build is of the original
+# tarball (checked against the .dsc) with a patch of ours: MECAB_STATIC drops the DLL import
+# declarations and gives a static library the error buffer that the DLL's entry point would set
+# up. No iconv and no mmap: MeCab uses the Windows calls. Only the library's sources are built.
+build_mecab() { # $1 = stage folder, $2 = work folder
+    local out=$1 work=$2 src
+    # fetch_source's apt-get, for this stage only: the source fetched without its Debian part.
+    apt-get() {
+        [ "${*: -2:1}" = source ] || {
+            command apt-get "$@"
+            return
+        }
+        command apt-get "${@:1:$#-1}" --download-only "${@: -1}" || true
+        local orig
+        orig=$(awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on && $3 ~ /\.orig\.tar\./ { print $3 }' ./*.dsc)
+        awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $1 "  " $3 }' ./*.dsc |
+            grep -F "$orig" | sha256sum -c --quiet
+        tar xzf "$orig"
+    }
+    fetch_source "$work" "mecab=$mecab_version"
+    src=$(echo "$work"/src/mecab-*/src)
+    patch -d "$src/.." -p1 --quiet <"$here/scripts/windows/mecab-static.patch"
+    local sources=(viterbi tagger utils eval iconv_utils dictionary_rewriter dictionary_generator
+        dictionary_compiler context_id connector nbest_generator writer string_buffer param tokenizer
+        char_property dictionary feature_index lbfgs learner_tagger learner libmecab)
+    # MinGW spells the calling convention of _beginthreadex's argument __stdcall only. MeCab's
+    # messages name its source files: by their names alone (-ffile-prefix-map).
+    local defs=(-DMECAB_STATIC -DHAVE_WINDOWS_H -DHAVE_UNSIGNED_LONG_LONG_INT -DHAVE_TLS_KEYWORD
+        -DHAVE_STRING_H -DHAVE_STDINT_H -DDIC_VERSION=102 -DVERSION=\"0.996\" -DPACKAGE=\"mecab\"
+        -DMECAB_DEFAULT_RC=\"mecabrc\" -DUNICODE -D_UNICODE -D_stdcall=__stdcall)
+    mkdir -p "$work/obj" "$out/lib" "$out/include" "$out/share"
+    printf '%s\n' "${sources[@]}" | xargs -P"$jobs" -I{} \
+        $cxx -c -O2 -std=c++11 -w -ffile-prefix-map="$src/"= "${defs[@]}" -I"$src" "$src/{}.cpp" -o "$work/obj/{}.o"
+    $target-ar rcs "$out/lib/libmecab.a" "$work"/obj/*.o
+    $target-nm "$out/lib/libmecab.a" | grep 'T _ZN5MeCab11createModel' >/dev/null || {
+        echo "libmecab.a lacks MeCab::createModel"
+        return 1
+    }
+    cp "$src/mecab.h" "$out/include/"
+    cat "$src/../COPYING" "$src/../BSD" >"$out/share/COPYING.MeCab.txt"
+}
+
 recipe_hash() { # the stage's recipe on stdin: prints its hash
     sha256sum | cut -c1-16
 }
@@ -206,7 +250,12 @@ qt_hash=$( {
     cat "$here/cmake/mingw-w64.cmake"
     echo "qt=$qt_version suite=$suite gcc=$gcc_version host-qt=$qt_version"
 } | recipe_hash)
-toolchain_hash=$(echo "icu=$icu_hash icu-data=$icu_data_hash qt=$qt_hash" | recipe_hash)
+mecab_hash=$( {
+    declare -f fetch_source build_mecab
+    cat "$here/scripts/windows/mecab-static.patch"
+    echo "mecab=$mecab_version suite=$suite gcc=$gcc_version target=$target cxx=$cxx"
+} | recipe_hash)
+toolchain_hash=$(echo "icu=$icu_hash icu-data=$icu_data_hash qt=$qt_hash mecab=$mecab_hash" | recipe_hash)
 toolchain=$root/toolchain-$toolchain_hash
 export PELNOVA_WIN_TOOLCHAIN=$toolchain
 
@@ -260,13 +309,15 @@ build_toolchain() {
         stage icu "$icu_hash"
         stage icu-data "$icu_data_hash"
         stage qt "$qt_hash"
+        stage mecab "$mecab_hash"
         rm -rf "$toolchain"
         mkdir -p "$toolchain/icu/lib"
         ln -s "../../icu-$icu_hash/include" "$toolchain/icu/include"
         ln -s "../../../icu-$icu_hash/lib/libsicuuc.a" "../../../icu-$icu_hash/lib/libsicuin.a" \
             "../../../icu-data-$icu_data_hash/lib/libsicudt.a" "$toolchain/icu/lib/"
         ln -s "../qt-$qt_hash" "$toolchain/qt"
-        echo "icu-$icu_hash icu-data-$icu_data_hash qt-$qt_hash" >"$toolchain/complete"
+        ln -s "../mecab-$mecab_hash" "$toolchain/mecab"
+        echo "icu-$icu_hash icu-data-$icu_data_hash qt-$qt_hash mecab-$mecab_hash" >"$toolchain/complete"
         log "toolchain ready in $toolchain ($((SECONDS - started)) s)"
     fi
     exec 9>&-
@@ -286,7 +337,12 @@ cmake -S "$here/tools/render-pictures" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Re
 }
 
 log "Windows programs in $build"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELNOVA_WERROR=ON \
+# CMake keeps the places it found Qt in: a build of another toolchain starts afresh.
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "PELNOVA_WIN_TOOLCHAIN:PATH=$toolchain" "$build/CMakeCache.txt"; then
+    fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELNOVA_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DPELNOVA_WIN_TOOLCHAIN="$toolchain" \
     -DPELNOVA_HOST_TOOLS="$host" >"$build.configure.log" 2>&1 || {
     tail -n 30 "$build.configure.log" >&2

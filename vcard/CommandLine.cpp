@@ -1,5 +1,6 @@
 #include "vcard/CommandLine.h"
 
+#include "desktop/Console.h"
 #include "storage/SafeFile.h"
 #include "vcard/CardFiles.h"
 #include "vcard/OpenAddressBook.h"
@@ -40,17 +41,14 @@ const char usage[] =
     "  6  データーファイルが使用中（同期していません）\n";
 
 void Print(std::FILE* to, const QString& text) {
-    std::fputs(text.toUtf8().constData(), to);
-    if (!text.endsWith(u'\n')) {
-        std::fputc('\n', to);
-    }
+    WriteText(to, text.endsWith(u'\n') ? text : text + u'\n');
 }
 
 int WrongArguments(const QString& argument = {}) {
     if (!argument.isEmpty()) {
         Print(stderr, QStringLiteral("「%1」は使えない引数です。").arg(argument));
     }
-    std::fputs(usage, stderr);
+    Print(stderr, QString::fromUtf8(usage));
     return 2;
 }
 
@@ -149,7 +147,7 @@ int RunCommandLine(const QStringList& arguments) {
     QString into;
     // The usage is asked for alone; beside a command it is a wrong argument, not a file.
     if (arguments.size() == 2 && (arguments[1] == u"--help" || arguments[1] == u"-h")) {
-        std::fputs(usage, stdout);
+        Print(stdout, QString::fromUtf8(usage));
         return 0;
     }
     bool options = true;

@@ -1,6 +1,9 @@
 #include "vcard/ReadingDictionary.h"
 
+#include "vcard/MecabFiles.h"
+
 #include <QStringList>
+#include <iterator>
 #include <mecab.h>
 
 namespace {
@@ -34,14 +37,17 @@ QString Widened(QStringView text) {
 
 class MecabDictionary final : public ReadingDictionary {
 public:
-    explicit MecabDictionary(mecab_t* tagger) : tagger_(tagger) {}
-    ~MecabDictionary() override { mecab_destroy(tagger_); }
+    MecabDictionary(MeCab::Model* model, MeCab::Tagger* tagger) : model_(model), tagger_(tagger) {}
+    ~MecabDictionary() override {
+        MeCab::deleteTagger(tagger_);
+        MeCab::deleteModel(model_);
+    }
 
     std::optional<QString> Reading(QStringView text) override {
         const QByteArray utf8 = Widened(text).toUtf8();
         QString reading;
-        for (const mecab_node_t* node = mecab_sparse_tonode2(tagger_, utf8.constData(), size_t(utf8.size()));
-             node; node = node->next) {
+        for (const MeCab::Node* node = tagger_->parseToNode(utf8.constData(), size_t(utf8.size())); node;
+             node = node->next) {
             if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) {
                 continue;
             }
@@ -66,17 +72,29 @@ public:
     }
 
 private:
-    mecab_t* tagger_;
+    MeCab::Model* model_;
+    MeCab::Tagger* tagger_;
 };
 
 } // namespace
 
-std::unique_ptr<ReadingDictionary> OpenReadingDictionary() {
-    // An empty settings file and the dictionary's fixed folder: neither the environment nor a
-    // user's own settings file can point the program at other files.
-    mecab_t* tagger = mecab_new2("-r /dev/null -d " PELNOVA_MECAB_DICDIR);
+std::unique_ptr<ReadingDictionary> OpenReadingDictionary(QString* failure) {
+    // Both files always named, as separate arguments: folder names may hold spaces. Through a
+    // model, whose failure leaves MeCab's message (createTagger with arguments leaves none).
+    MecabFiles files = MecabFilesInUse();
+    char program[] = "mecab";
+    char settingsOption[] = "-r";
+    char dictionaryOption[] = "-d";
+    char* arguments[] = {program, settingsOption, files.settings.data(), dictionaryOption,
+                         files.dictionary.data()};
+    MeCab::Model* model = MeCab::createModel(int(std::size(arguments)), arguments);
+    MeCab::Tagger* tagger = model ? model->createTagger() : nullptr;
     if (!tagger) {
+        if (failure) {
+            *failure = QString::fromUtf8(MeCab::getLastError());
+        }
+        MeCab::deleteModel(model);
         return nullptr;
     }
-    return std::make_unique<MecabDictionary>(tagger);
+    return std::make_unique<MecabDictionary>(model, tagger);
 }

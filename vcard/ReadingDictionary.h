@@ -13,5 +13,6 @@ public:
     virtual std::optional<QString> Reading(QStringView text) = 0;
 };
 
-// The system's Japanese dictionary (MeCab with IPADIC); null when it is not installed.
-std::unique_ptr<ReadingDictionary> OpenReadingDictionary();
+// The Japanese dictionary (MeCab with IPADIC): the system's on Linux, the one beside the program
+// on Windows. Null when it cannot be opened, with MeCab's reason in failure.
+std::unique_ptr<ReadingDictionary> OpenReadingDictionary(QString* failure = nullptr);

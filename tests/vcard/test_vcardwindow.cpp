@@ -31,7 +31,10 @@ struct Window {
     template <class T> T* find(const char* name) { return form.findChild<T*>(name); }
     void click(const char* name) {
         QVERIFY(find<QAbstractButton>(name)->isEnabled());
-        QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton);
+        // Near the left edge: a radio button takes clicks on its circle and text only, and how wide
+        // its text is depends on the system's font.
+        QAbstractButton* button = find<QAbstractButton>(name);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
     }
     QString report() { return find<QPlainTextEdit>("Text1")->toPlainText(); }
     // The import direction and its card file.
