@@ -72,8 +72,9 @@ void TestWin32Flush::failedFlushKeepsOldBook() {
     QCOMPARE(rec.calls.back().text, MainTexts::SaveFailedText());
     QCOMPARE(rec.calls.back().icon, MessageBox::Icon::Critical);
     QCOMPARE(ReadAll(dir.filePath("pelnova210.dat")), book);
+    // No temporary is left; the lock is the open book's.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-             (QStringList{"OPTION.dat", "pelnova210.dat"}));
+             (QStringList{"OPTION.dat", "pelnova210.dat", "pelnova210.dat.lock"}));
 
     // With the system's flush the same save goes through.
     QTest::mouseClick(window.findChild<QLabel*>("Image5"), Qt::LeftButton);
