@@ -67,8 +67,7 @@ void Pause(std::chrono::milliseconds time) {
 
 class X11Desktop final : public Desktop {
 public:
-    // libxdo would complain on the terminal when there is no display to open.
-    X11Desktop() : xdo_(qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : xdo_new(nullptr)) {}
+    X11Desktop() = default;
     ~X11Desktop() override {
         if (xdo_) {
             xdo_free(xdo_);
@@ -77,10 +76,10 @@ public:
     X11Desktop(const X11Desktop&) = delete;
     X11Desktop& operator=(const X11Desktop&) = delete;
 
-    bool WindowExists(const QString& title) override { return xdo_ && FindWindow(title) != 0; }
+    bool WindowExists(const QString& title) override { return Xdo() && FindWindow(title) != 0; }
 
     bool ActivateWindow(const QString& title) override {
-        if (!xdo_) {
+        if (!Xdo()) {
             return false;
         }
         const Window window = FindWindow(title);
@@ -108,7 +107,7 @@ public:
     }
 
     bool WindowIsActive(const QString& title) override {
-        if (!xdo_) {
+        if (!Xdo()) {
             return false;
         }
         const Window window = FindWindow(title);
@@ -120,7 +119,7 @@ public:
     }
 
     bool SendChord(QKeyCombination chord) override {
-        if (!xdo_) {
+        if (!Xdo()) {
             return false;
         }
         const std::optional<ChordKeys> keys = SplitChord(chord);
@@ -144,7 +143,7 @@ public:
     }
 
     bool SendText(const QString& text) override {
-        if (!xdo_) {
+        if (!Xdo()) {
             return false;
         }
         const QList<uint> chars = text.toUcs4();
@@ -497,7 +496,18 @@ private:
         return match < 0 ? 0 : windows[size_t(match)];
     }
 
-    xdo_t* xdo_;
+    // Made on first use: libxdo opens a display connection of its own, which the start does not
+    // need. libxdo would complain on the terminal when there is no display to open.
+    xdo_t* Xdo() {
+        if (!xdoAsked_) {
+            xdoAsked_ = true;
+            xdo_ = qEnvironmentVariableIsEmpty("DISPLAY") ? nullptr : xdo_new(nullptr);
+        }
+        return xdo_;
+    }
+
+    bool xdoAsked_ = false;
+    xdo_t* xdo_ = nullptr;
 };
 
 } // namespace

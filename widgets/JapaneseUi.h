@@ -3,5 +3,6 @@
 class QApplication;
 
 // Qt's Japanese translations for the standard buttons and dialogs, the Japanese gothic font in
-// place of "ＭＳ Ｐゴシック", and the default 9-point UI font.
+// place of "ＭＳ Ｐゴシック", the default 9-point UI font, and the style, which reads the menu bar's
+// overflow picture only when it is drawn.
 void PrepareJapaneseUi(QApplication& app);

@@ -3,9 +3,12 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmapCache>
+#include <QResource>
+#include <QSysInfo>
+#include <QtEndian>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -16,22 +19,42 @@ QString PicturePath(const QString& name) {
     return QStringLiteral(":/pictures/%1").arg(name);
 }
 
-// Not "name@2x.png": Qt reads an "@Nx" file as an image of pixel ratio N, which halves it when
-// drawn.
 QString DrawnFile(const QString& resourcePath, int percent) {
-    return QStringLiteral("%1-%2.png").arg(resourcePath).arg(percent);
+    return QStringLiteral("%1-%2.argb").arg(resourcePath).arg(percent);
 }
 
-// A drawn file, decoded once: a picture shown at several sizes (the program icon) or in every
-// dialog opened comes from the same drawing. Named as PNG, so that finding its reader asks no
-// image plugin (asking loads them all).
+// A drawing in the raw form tools/render-pictures writes: "PNPX", width, height, then the
+// premultiplied pixels, all 32-bit little-endian words. Read in place from the compiled-in,
+// uncompressed resource: no decoder, no copy.
+QImage RawImage(const QString& file) {
+    static_assert(QSysInfo::ByteOrder == QSysInfo::LittleEndian, "the words are read as they lie");
+    const QResource resource(file);
+    const uchar* data = resource.data();
+    const qint64 size = resource.size();
+    constexpr qint64 header = 12;
+    if (!data || resource.compressionAlgorithm() != QResource::NoCompression || size < header ||
+        std::memcmp(data, "PNPX", 4) != 0) {
+        return {};
+    }
+    const quint32 width = qFromLittleEndian<quint32>(data + 4);
+    const quint32 height = qFromLittleEndian<quint32>(data + 8);
+    if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
+        size != header + qint64(width) * height * 4) {
+        return {};
+    }
+    const QImage image(data + header, int(width), int(height), int(width) * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+    // Pixels are read as whole words: a resource that does not start on one is copied.
+    return reinterpret_cast<quintptr>(data + header) % alignof(quint32) == 0 ? image : image.copy();
+}
+
+// A drawing, found once: a picture shown at several sizes (the program icon) or in every dialog
+// opened comes from the same one.
 const QImage& DrawnImage(const QString& file) {
-    static QHash<QString, QImage> decoded;
-    auto found = decoded.find(file);
-    if (found == decoded.end()) {
-        QImageReader reader(file, "png");
-        reader.setAutoDetectImageFormat(false);
-        found = decoded.insert(file, reader.read());
+    static QHash<QString, QImage> drawings;
+    auto found = drawings.find(file);
+    if (found == drawings.end()) {
+        found = drawings.insert(file, RawImage(file));
     }
     return *found;
 }
@@ -74,7 +97,10 @@ QPixmap DrawnPixmap(const QString& resourcePath, QSize size, qreal devicePixelRa
         return {};
     }
     if (image.size() != device) {
-        image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Scaled from straight colours, as the pictures always were: scaling premultiplied ones
+        // blends the anti-aliased edges differently.
+        image = image.convertToFormat(QImage::Format_ARGB32)
+                    .scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);

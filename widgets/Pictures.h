@@ -6,7 +6,7 @@
 #include <QString>
 
 // The program's own pictures, drawn from SVG at build time for the screen scales 100, 125, 150
-// and 200 % and compiled in (":/pictures/<name>-<percent>.png"):
+// and 200 % and compiled in (":/pictures/<name>-<percent>.argb", raw pixels):
 //   20 x 20 commands: register, delete, change, capacity, save, dial, each with a greyed
 //   "<name>_off" twin, and exit, help;
 //   32 x 32: pelnova (the program icon), blink1 and blink2 (the about box's blinking picture).

@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QColor>
 #include <QCursor>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
+#include <QtEndian>
 
 namespace {
 
@@ -47,9 +49,9 @@ int highestSaturation(const QImage& image) {
     return most;
 }
 
-// The build's drawing of a picture at one screen scale.
+// The build's drawing of a picture at one screen scale, as the PNG file drawn beside the raw one.
 QImage drawing(const QString& resourcePath, int percent) {
-    return QImage(QStringLiteral("%1-%2.png").arg(resourcePath).arg(percent))
+    return QImage(QStringLiteral(":/png%1-%2.png").arg(resourcePath.mid(1)).arg(percent))
         .convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -103,6 +105,8 @@ private slots:
     void sharpOnDenseScreens();
     void physicalSizes_data();
     void physicalSizes();
+    void rawDrawings_data();
+    void rawDrawings();
     void onThisScreen_data();
     void onThisScreen();
     void pointersOnThisScreen();
@@ -225,6 +229,58 @@ void TestPictures::physicalSizes() {
     const QString differs =
         coverageDiffers(image, imageOf(Picture(name, drawingSize(":/pictures/" + name), 1.0)), ratio);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestPictures::rawDrawings_data() {
+    QTest::addColumn<QString>("resourcePath");
+    QTest::addColumn<int>("percent");
+    QStringList paths;
+    for (const QString& name : commandPictures + QStringList{"pelnova", "blink1", "blink2"}) {
+        paths.append(":/pictures/" + name);
+    }
+    for (const char* name : {"click", "hint", "leftright", "select"}) {
+        paths.append(QStringLiteral(":/pointers/%1").arg(QLatin1StringView(name)));
+    }
+    for (const QString& path : paths) {
+        for (const int percent : {100, 125, 150, 200}) {
+            QTest::addRow("%s %d%%", qPrintable(path.mid(2)), percent) << path << percent;
+        }
+    }
+}
+
+// The raw drawings the programs carry hold, pixel for pixel, what the PNG drawn from the same SVG
+// holds, and are what a picture of their own size shows.
+void TestPictures::rawDrawings() {
+    QFETCH(QString, resourcePath);
+    QFETCH(int, percent);
+    const QImage png = drawing(resourcePath, percent);
+    QVERIFY(!png.isNull());
+
+    QFile file(QStringLiteral("%1-%2.argb").arg(resourcePath).arg(percent));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+    QVERIFY(raw.size() >= 12);
+    QCOMPARE(raw.left(4), QByteArray("PNPX"));
+    const int width = int(qFromLittleEndian<quint32>(raw.constData() + 4));
+    const int height = int(qFromLittleEndian<quint32>(raw.constData() + 8));
+    QCOMPARE(QSize(width, height), png.size());
+    QCOMPARE(raw.size(), 12 + width * height * 4);
+    QImage pixels(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.setPixel(x, y, qFromLittleEndian<quint32>(raw.constData() + 12 + (y * width + x) * 4));
+        }
+    }
+    QCOMPARE(pixels, png.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(pixels.convertToFormat(QImage::Format_ARGB32), png);
+
+    const QPixmap shown = DrawnPixmap(resourcePath, drawingSize(resourcePath), percent / 100.0);
+    QCOMPARE(imageOf(shown), png);
+    // A size not drawn is scaled from the straight colours, as a PNG's are.
+    const QSize smaller = png.size() - QSize(3, 3);
+    const QImage scaled =
+        imageOf(QPixmap::fromImage(png.scaled(smaller, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    QCOMPARE(imageOf(DrawnPixmap(resourcePath, smaller, 1.0)), scaled);
 }
 
 void TestPictures::onThisScreen_data() {

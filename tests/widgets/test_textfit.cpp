@@ -18,10 +18,13 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <map>
 
@@ -87,6 +90,7 @@ private slots:
     void textsFit();
     void shownCutsWholeCharacters_data();
     void shownCutsWholeCharacters();
+    void menusFitTheMenuBar();
 
 private:
     std::unique_ptr<Windows> windows;
@@ -181,6 +185,35 @@ void TestTextFit::shownCutsWholeCharacters() {
     QFETCH(QString, shown);
     QCOMPARE(Shown(text), shown);
     QVERIFY(Shown(text).isValidUtf16());
+}
+
+// The main window's menus all fit on its menu bar, so that the overflow button, whose picture
+// the style reads only when it is drawn, never shows; drawn, it is the style's own picture.
+void TestTextFit::menusFitTheMenuBar() {
+    QWidget* form = windows->get(u"main"_qs);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    auto* bar = form->findChild<QMenuBar*>();
+    QVERIFY(bar);
+    const QList<QAction*> menus = bar->actions();
+    QCOMPARE(menus.size(), 4);
+    for (QAction* menu : menus) {
+        const QRect place = bar->actionGeometry(menu);
+        QVERIFY2(bar->rect().contains(place), qPrintable(menu->text()));
+    }
+    auto* overflow = bar->findChild<QToolButton*>(u"qt_menubar_ext_button"_qs);
+    QVERIFY(overflow);
+    QVERIFY(!overflow->isVisible());
+
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(style);
+    const QIcon own = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    QVERIFY(!overflow->icon().isNull());
+    for (const qreal ratio : {1.0, 2.0}) {
+        QCOMPARE(overflow->icon().pixmap(overflow->iconSize(), ratio).toImage(),
+                 own.pixmap(overflow->iconSize(), ratio).toImage());
+    }
+    form->hide();
 }
 
 int main(int argc, char* argv[]) {

@@ -1,7 +1,8 @@
 // render-pictures OUTDIR ICON.ico SIZE SVG... : draws each SVG at SIZE x SIZE logical pixels for
 // the screen scales 100, 125, 150 and 200 % into OUTDIR/<name>-<percent>.png (a 20 pixel picture
-// into 20, 25, 30 and 40 pixels). With ICON.ico other than "-", the first SVG is also drawn at 16,
-// 20, 24, 32, 40, 48, 64 and 256 pixels into one icon file.
+// into 20, 25, 30 and 40 pixels) and the same pixels, raw, into OUTDIR/<name>-<percent>.argb (the
+// form the programs carry: widgets/Pictures.cpp). With ICON.ico other than "-", the first SVG is
+// also drawn at 16, 20, 24, 32, 40, 48, 64 and 256 pixels into one icon file.
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,22 @@ QImage Draw(QSvgRenderer& svg, int side) {
 template <typename T> void Put(QByteArray& out, T value) {
     const T little = qToLittleEndian(value);
     out.append(reinterpret_cast<const char*>(&little), sizeof little);
+}
+
+// The raw form needs no decoder at start: "PNPX", the width and the height as 32-bit little-endian
+// words, then the rows top first, each pixel a 32-bit little-endian premultiplied 0xAARRGGBB.
+bool WriteRaw(const QImage& image, const QString& path) {
+    QByteArray out("PNPX");
+    Put<quint32>(out, quint32(image.width()));
+    Put<quint32>(out, quint32(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            Put<quint32>(out, row[x]);
+        }
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }
 
 // An icon file whose images are PNG encoded, as Windows has read them since Vista: the small and
@@ -85,10 +102,11 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         const QString base = out + u'/' + QFileInfo(args[i]).completeBaseName();
-        // The scales Windows offers most; platform/Pictures.cpp picks among the same.
+        // The scales Windows offers most; widgets/Pictures.cpp picks among the same.
         for (const int percent : {100, 125, 150, 200}) {
-            const QString file = QStringLiteral("%1-%2.png").arg(base).arg(percent);
-            if (!Draw(svg, (side * percent + 50) / 100).save(file)) {
+            const QString file = QStringLiteral("%1-%2").arg(base).arg(percent);
+            const QImage image = Draw(svg, (side * percent + 50) / 100);
+            if (!image.save(file + QStringLiteral(".png")) || !WriteRaw(image, file + QStringLiteral(".argb"))) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
                 return 1;
             }
