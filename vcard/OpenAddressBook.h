@@ -8,6 +8,7 @@
 
 // The address book on the account's server, ready for a sync. account may gain what discovery
 // found (the address book's URL), for the state file to keep. Null, with error set for the user,
-// when the server cannot be reached or refuses.
+// when the server cannot be reached or refuses; access then says whether it was the password or
+// the certificate that was refused (later refusals: the source's Access()).
 std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount& account, const QString& password,
-                                                   QString* error);
+                                                   QString* error, SourceAccess* access = nullptr);
