@@ -67,17 +67,14 @@ QByteArray Fingerprint(const QString& text) {
 }
 
 // What the user can do about a refusal of the server's.
-QString Advice(const SourceAccess& access, bool stored) {
+QString Advice(const SourceAccess& access) {
     if (!access.refusedFingerprint.isEmpty()) {
         return QStringLiteral("\n証明書が正しいことを確かめてから受け入れるには、同じ引数に\n"
                               "  --accept-certificate %1\nを加えて同期して下さい。")
             .arg(QString::fromLatin1(access.refusedFingerprint));
     }
     if (access.passwordRefused) {
-        return stored ? QStringLiteral(
-                            "\nキーチェーンに保存したパスワードが拒否されました（保存したものは消していません"
-                            "）。--password-stdin で正しいパスワードを与えて下さい。")
-                      : QStringLiteral("\nパスワードが拒否されました（キーチェーンには保存していません）。");
+        return QStringLiteral("\nパスワードが拒否されました（キーチェーンには保存していません）。");
     }
     return {};
 }
@@ -161,23 +158,27 @@ int SyncCommand(const QStringList& arguments) {
     if (!certificate.isEmpty()) {
         account.certificate = Fingerprint(certificate);
     }
-    QString error;
-    SourceAccess access;
-    const std::unique_ptr<AddressBookSource> source = OpenAddressBook(account, *password, &error, &access);
-    if (!source) {
-        password->fill(u'\0');
-        Print(stderr, error + Advice(access, stored));
-        return 1;
-    }
     const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
     SyncOptions options;
     options.dryRun = dryRun;
     options.confirmRemovals = [allowDeletes](const std::vector<CardEntry>&) { return allowDeletes; };
-    const SyncOutcome outcome = RunSync(book, account, *source, options, dictionary.get());
-    access = source->Access();
-    if (access.passwordRefused || !access.refusedFingerprint.isEmpty()) {
+    SourceAccess access;
+    SyncOutcome outcome = SyncFromServer(book, account, *password, options, dictionary.get(), access);
+    if (access.passwordRefused && stored) {
+        // The kept password is out of date: the one typed now replaces it once the server takes it.
+        Print(stderr, QStringLiteral("キーチェーンに保存したパスワードが拒否されました。"));
         password->fill(u'\0');
-        Print(stderr, outcome.report + Advice(access, stored));
+        password = AskPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(account.user));
+        stored = false;
+        if (password) {
+            outcome = SyncFromServer(book, account, *password, options, dictionary.get(), access);
+        }
+    }
+    if (!password || access.passwordRefused || !access.refusedFingerprint.isEmpty()) {
+        if (password) {
+            password->fill(u'\0');
+        }
+        Print(stderr, outcome.report + Advice(access));
         return 1;
     }
     if (keychain && !stored && access.signedIn) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vcard/AddressBookSource.h"
+#include "vcard/Sync.h"
 #include "vcard/SyncState.h"
 
 #include <QString>
@@ -12,3 +13,19 @@
 // the certificate that was refused (later refusals: the source's Access()).
 std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount& account, const QString& password,
                                                    QString* error, SourceAccess* access = nullptr);
+
+// Opens the account's address book and syncs the book from it; access says what the server said
+// of the password and the certificate.
+inline SyncOutcome SyncFromServer(const QString& bookPath, SyncAccount& account, const QString& password,
+                                  const SyncOptions& options, ReadingDictionary* dictionary,
+                                  SourceAccess& access) {
+    access = {};
+    QString error;
+    const std::unique_ptr<AddressBookSource> source = OpenAddressBook(account, password, &error, &access);
+    if (!source) {
+        return {SyncOutcome::Status::Failed, error};
+    }
+    SyncOutcome outcome = RunSync(bookPath, account, *source, options, dictionary);
+    access = source->Access();
+    return outcome;
+}

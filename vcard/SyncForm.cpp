@@ -112,23 +112,12 @@ void SyncForm::Run(bool dryRun) {
         }
         return MessageBox::AskYes(this, QStringLiteral("削除の確認"), text);
     };
-    SyncOutcome outcome{SyncOutcome::Status::Failed, {}};
     SourceAccess access;
-    for (bool retried = false;;) {
-        QString error;
-        const std::unique_ptr<AddressBookSource> source = OpenAddressBook(account, password, &error, &access);
-        if (source) {
-            outcome = RunSync(bookPath_, account, *source, options, dictionary_);
-            access = source->Access();
-        } else {
-            outcome = {SyncOutcome::Status::Failed, error};
-        }
-        // Once, with the user's yes, for the certificate the system does not trust.
-        if (access.refusedFingerprint.isEmpty() || retried || !AcceptCertificate(access.refusedFingerprint)) {
-            break;
-        }
+    SyncOutcome outcome = SyncFromServer(bookPath_, account, password, options, dictionary_, access);
+    // Once, with the user's yes, for the certificate the system does not trust.
+    if (!access.refusedFingerprint.isEmpty() && AcceptCertificate(access.refusedFingerprint)) {
         account.certificate = access.refusedFingerprint;
-        retried = true;
+        outcome = SyncFromServer(bookPath_, account, password, options, dictionary_, access);
     }
     if (access.signedIn && !access.passwordRefused && !stored) {
         const CredentialAnswer kept = keychain->Store(account.server, account.user, password);
