@@ -106,9 +106,7 @@ class TestPelvcardSync : public QObject {
 
     void Put(int i, const QByteArray& data, DavServer::Server* on = nullptr) {
         on = on ? on : &server;
-        const int status =
-            DavServer::Http("PUT", QUrl(on->Root() + bookPath + QStringLiteral("c%1.vcf").arg(i)), data)
-                .status;
+        const int status = on->Put(bookPath + QStringLiteral("c%1.vcf").arg(i), data);
         QVERIFY2(status == 201 || status == 204, qPrintable(QString::number(status)));
         cards[i] = data;
     }

@@ -43,13 +43,7 @@ private slots:
             QSKIP("Radicale is not installed (apt-get install radicale)");
         }
         QVERIFY(secure.Start(true));
-        QCOMPARE(secure.MakeBook(QStringLiteral("/taro/contacts/"), QStringLiteral("連絡先")).status, 201);
-        QCOMPARE(DavServer::Http("PUT", QUrl(secure.Root() + QStringLiteral("/taro/contacts/c1.vcf")),
-                                 DavServer::Card(QStringLiteral("c1"), QStringLiteral("佐藤"),
-                                                 QStringLiteral("090-1111-2222"),
-                                                 "X-PHONETIC-LAST-NAME:さとう\r\n"))
-                     .status,
-                 201);
+        QVERIFY(secure.MakeContacts());
     }
 
     // Asked with the fingerprint, No by default: nothing written. Yes: the sync is tried again
