@@ -52,6 +52,14 @@ void Print(std::FILE* to, const QString& text) {
     }
 }
 
+int WrongArguments(const QString& argument = {}) {
+    if (!argument.isEmpty()) {
+        Print(stderr, QStringLiteral("「%1」は使えない引数です。").arg(argument));
+    }
+    std::fputs(usage, stderr);
+    return 2;
+}
+
 // A SHA-256 fingerprint as the refusal shows it (colon-separated, upper case); empty when the
 // text is not one.
 QByteArray Fingerprint(const QString& text) {
@@ -77,14 +85,6 @@ QString Advice(const SourceAccess& access) {
         return QStringLiteral("\nパスワードが拒否されました（キーチェーンには保存していません）。");
     }
     return {};
-}
-
-int WrongArguments(const QString& argument = {}) {
-    if (!argument.isEmpty()) {
-        Print(stderr, QStringLiteral("「%1」は使えない引数です。").arg(argument));
-    }
-    std::fputs(usage, stderr);
-    return 2;
 }
 
 // pelvcard --sync: the password never on the command line.
