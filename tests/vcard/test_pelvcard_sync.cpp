@@ -296,6 +296,18 @@ private slots:
         r = Sync(book, {}, DavServer::password, secure.Root());
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(BookLines(book), Expected(cards));
+
+        // A new certificate is refused again, with the address book already known: nothing changes.
+        secure.Stop();
+        QVERIFY(secure.Start(true, QStringLiteral("second")));
+        Put(2, Contact(2, Number(2)), &secure);
+        const auto before = Files(book);
+        r = Sync(book, {}, DavServer::password, secure.Root());
+        QCOMPARE(r.status, 1);
+        const QByteArray second = FingerprintOf(secure.CertificatePath(QStringLiteral("second")));
+        QVERIFY2(r.err.contains(QStringLiteral("--accept-certificate ") + QString::fromLatin1(second)),
+                 qPrintable(r.err));
+        QVERIFY(Files(book) == before);
     }
 
     // A reply cut short or a listing truncated changes nothing; the next sync completes.
