@@ -29,6 +29,13 @@ struct RemoteChanges {
     std::map<QString, QByteArray> groups;
 };
 
+// What the server said of the account so far, for the caller to keep or put right.
+struct SourceAccess {
+    bool signedIn = false;         // the server accepted the password
+    bool passwordRefused = false;  // the server refused the user name or password
+    QByteArray refusedFingerprint; // SHA-256 of a certificate the system does not trust, refused
+};
+
 // Where a sync reads the address book from. known holds the href and ETag of every card that
 // the last sync took, for servers that can only list ETags.
 class AddressBookSource {
@@ -36,4 +43,5 @@ public:
     virtual ~AddressBookSource() = default;
     virtual RemoteChanges Changes(const QByteArray& syncToken,
                                   const std::map<QString, QByteArray>& known) = 0;
+    virtual SourceAccess Access() const { return {}; }
 };

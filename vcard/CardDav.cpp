@@ -318,6 +318,8 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
             answer, [](QNetworkReply* r) { r->deleteLater(); });
         reply.status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        passwordRefused = passwordRefused || reply.status == 401;
+        signedIn = signedIn || (reply.status >= 200 && reply.status < 300);
         reply.body = answer->readAll();
         reply.retryAfter = answer->rawHeader("Retry-After");
         const auto error = answer->error();

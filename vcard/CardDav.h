@@ -55,6 +55,7 @@ public:
     // The SHA-256 fingerprint (colon-separated hex) of a certificate that was refused as untrusted
     // in the last call, for the caller to show and, once accepted, pass back in the account.
     QByteArray RefusedFingerprint() const { return refusedFingerprint; }
+    SourceAccess Access() const override { return {signedIn, passwordRefused, refusedFingerprint}; }
 
     // Waits asked for by the server (Retry-After), in seconds; tests replace the sleeping.
     void SetWait(std::function<void(int seconds)> wait);
@@ -83,4 +84,6 @@ private:
     bool bookSyncCollection = false;
     bool bookSyncKnown = false;
     QByteArray refusedFingerprint;
+    bool signedIn = false;
+    bool passwordRefused = false;
 };

@@ -1,12 +1,14 @@
 #include "vcard/CommandLine.h"
 
 #include "desktop/Console.h"
+#include "desktop/Credentials.h"
 #include "storage/SafeFile.h"
 #include "vcard/CardFiles.h"
 #include "vcard/OpenAddressBook.h"
 #include "vcard/PasswordPrompt.h"
 #include "vcard/Sync.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -25,12 +27,16 @@ const char usage[] =
     "  --       これより後はすべてファイル名です（- で始まる名前に）\n"
     "  ふりがなが分からないカードは取り込まず、名前と理由を示します。\n"
     "  pelvcard --sync BOOK --server URL --user NAME [--addressbook NAME] [--dry-run]\n"
-    "           [--allow-deletes] [--password-stdin]\n"
+    "           [--allow-deletes] [--password-stdin] [--accept-certificate FINGERPRINT]\n"
     "                   BOOK をCardDAVのアドレス帳に合わせます（記録は BOOK.sync）\n"
     "  --addressbook    同期するアドレス帳の名前（既定は前回のもの、初めては最初のもの）\n"
     "  --dry-run        変わるところを示すだけで、何も書き換えません\n"
     "  --allow-deletes  サーバーで削除されたカードの項目も削除します\n"
-    "  --password-stdin パスワードを標準入力の1行目から読みます（既定は端末で尋ねます）\n"
+    "  --password-stdin パスワードを標準入力の1行目から読みます（既定はキーチェーンに保存した\n"
+    "                   もの、なければ端末で尋ね、同期できたらキーチェーンに保存します）\n"
+    "  --accept-certificate FINGERPRINT\n"
+    "                   このコンピューターが信頼しない証明書を、指紋（SHA-256）が同じときだけ\n"
+    "                   受け入れます（BOOK.sync に記録され、次からは要りません）\n"
     "終了状態:\n"
     "  0  すべて書き出した、すべて取り込んだ、または同期した\n"
     "  1  失敗した、または取り込める項目がなかった（何も書いていません）\n"
@@ -52,6 +58,33 @@ int WrongArguments(const QString& argument = {}) {
     return 2;
 }
 
+// A SHA-256 fingerprint as the refusal shows it (colon-separated, upper case); empty when the
+// text is not one.
+QByteArray Fingerprint(const QString& text) {
+    QByteArray hex;
+    for (const QChar c : text) {
+        if (c.isDigit() || (c.toUpper() >= u'A' && c.toUpper() <= u'F')) {
+            hex += char(c.toUpper().unicode());
+        } else if (c != u':' && c != u' ') {
+            return {};
+        }
+    }
+    return hex.size() == 64 ? QByteArray::fromHex(hex).toHex(':').toUpper() : QByteArray();
+}
+
+// What the user can do about a refusal of the server's.
+QString Advice(const SourceAccess& access) {
+    if (!access.refusedFingerprint.isEmpty()) {
+        return QStringLiteral("\n証明書が正しいことを確かめてから受け入れるには、同じ引数に\n"
+                              "  --accept-certificate %1\nを加えて同期して下さい。")
+            .arg(QString::fromLatin1(access.refusedFingerprint));
+    }
+    if (access.passwordRefused) {
+        return QStringLiteral("\nパスワードが拒否されました（キーチェーンには保存していません）。");
+    }
+    return {};
+}
+
 // pelvcard --sync: the password never on the command line.
 int SyncCommand(const QStringList& arguments) {
     QString book;
@@ -59,13 +92,15 @@ int SyncCommand(const QStringList& arguments) {
     bool dryRun = false;
     bool allowDeletes = false;
     bool passwordStdin = false;
+    QString certificate;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        QString* value = a == u"--sync"          ? &book
-                         : a == u"--server"      ? &account.server
-                         : a == u"--user"        ? &account.user
-                         : a == u"--addressbook" ? &account.addressBook
-                                                 : nullptr;
+        QString* value = a == u"--sync"                 ? &book
+                         : a == u"--server"             ? &account.server
+                         : a == u"--user"               ? &account.user
+                         : a == u"--addressbook"        ? &account.addressBook
+                         : a == u"--accept-certificate" ? &certificate
+                                                        : nullptr;
         if (value) {
             if (++i >= arguments.size() || !value->isEmpty() || arguments[i].isEmpty()) {
                 return WrongArguments();
@@ -81,9 +116,13 @@ int SyncCommand(const QStringList& arguments) {
             return WrongArguments();
         }
     }
-    if (book.isEmpty() || account.server.isEmpty() || account.user.isEmpty()) {
+    if (book.isEmpty() || account.server.isEmpty() || account.user.isEmpty() ||
+        (!certificate.isEmpty() && Fingerprint(certificate).isEmpty())) {
         return WrongArguments();
     }
+    // The keychain only for a password that the user types: a script keeps its own.
+    std::unique_ptr<Credentials> keychain;
+    bool stored = false;
     std::optional<QString> password;
     if (passwordStdin) {
         std::string line;
@@ -92,9 +131,20 @@ int SyncCommand(const QStringList& arguments) {
                 line.pop_back();
             }
             password = QString::fromStdString(line);
+            std::fill(line.begin(), line.end(), '\0');
         }
     } else {
-        password = AskPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(account.user));
+        keychain = SystemCredentials();
+        CredentialAnswer answer = keychain->Load(account.server, account.user);
+        if (answer.status == CredentialAnswer::Status::Done) {
+            password = std::move(answer.password);
+            stored = true;
+        } else {
+            if (answer.status == CredentialAnswer::Status::Failed) {
+                Print(stderr, QStringLiteral("キーチェーンを読めませんでした（%1）。").arg(answer.error));
+            }
+            password = AskPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(account.user));
+        }
     }
     if (!password) {
         Print(stderr,
@@ -103,18 +153,40 @@ int SyncCommand(const QStringList& arguments) {
         return 1;
     }
     account = RememberedAccount(book, account);
-    QString error;
-    const std::unique_ptr<AddressBookSource> source = OpenAddressBook(account, *password, &error);
-    password->fill(u'\0');
-    if (!source) {
-        Print(stderr, error);
-        return 1;
+    if (!certificate.isEmpty()) {
+        account.certificate = Fingerprint(certificate);
     }
     const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
     SyncOptions options;
     options.dryRun = dryRun;
     options.confirmRemovals = [allowDeletes](const std::vector<CardEntry>&) { return allowDeletes; };
-    const SyncOutcome outcome = RunSync(book, account, *source, options, dictionary.get());
+    SourceAccess access;
+    SyncOutcome outcome = SyncFromServer(book, account, *password, options, dictionary.get(), access);
+    if (access.passwordRefused && stored) {
+        // The kept password is out of date: the one typed now replaces it once the server takes it.
+        Print(stderr, QStringLiteral("キーチェーンに保存したパスワードが拒否されました。"));
+        password->fill(u'\0');
+        password = AskPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(account.user));
+        stored = false;
+        if (password) {
+            outcome = SyncFromServer(book, account, *password, options, dictionary.get(), access);
+        }
+    }
+    if (!password || access.passwordRefused || !access.refusedFingerprint.isEmpty()) {
+        if (password) {
+            password->fill(u'\0');
+        }
+        Print(stderr, outcome.report + Advice(access));
+        return 1;
+    }
+    if (keychain && !stored && access.signedIn) {
+        const CredentialAnswer kept = keychain->Store(account.server, account.user, *password);
+        if (kept.status == CredentialAnswer::Status::Failed) {
+            Print(stderr,
+                  QStringLiteral("パスワードをキーチェーンに保存できませんでした（%1）。").arg(kept.error));
+        }
+    }
+    password->fill(u'\0');
     switch (outcome.status) {
     case SyncOutcome::Status::Done:
         Print(stdout, outcome.report);

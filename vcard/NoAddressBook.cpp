@@ -1,7 +1,8 @@
 #include "vcard/OpenAddressBook.h"
 
 // For a build without the CardDAV client.
-std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount&, const QString&, QString* error) {
+std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount&, const QString&, QString* error,
+                                                   SourceAccess*) {
     if (error) {
         *error = QStringLiteral(
             "このＰＥＬＶＣＡＲＤはアドレス帳のサーバーに接続できません（CardDAVの接続がありません）。");

@@ -212,7 +212,12 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
     };
     std::vector<Event> events;
     QSet<QString> listed;
-    for (const RemoteCard& remote : changes.cards) {
+    // Group cards are kept in the state without entries, so that the next listing knows them.
+    std::vector<RemoteCard> remotes = changes.cards;
+    for (const auto& [href, etag] : changes.groups) {
+        remotes.push_back({href, etag, {}});
+    }
+    for (const RemoteCard& remote : remotes) {
         listed.insert(remote.href);
         const auto known = at.constFind(remote.href);
         if (known != at.cend() && next.cards[*known].etag == remote.etag && !next.cards[*known].gone) {

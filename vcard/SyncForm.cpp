@@ -2,6 +2,7 @@
 
 #include "ui_SyncForm.h"
 
+#include "desktop/Credentials.h"
 #include "vcard/OpenAddressBook.h"
 #include "vcard/Sync.h"
 #include "widgets/FileDialog.h"
@@ -45,6 +46,17 @@ void SyncForm::Command3_Click() {
     Run(false);
 }
 
+bool SyncForm::AcceptCertificate(const QByteArray& fingerprint) {
+    return MessageBox::Show(
+               this, QStringLiteral("証明書の確認"),
+               QStringLiteral("サーバー（%1）の証明書は、このコンピューターが信頼していません。\r\n"
+                              "証明書の指紋（SHA-256）:\r\n%2\r\n\r\n"
+                              "サーバーの管理者に指紋が正しいことを確かめましたか？この証明書を受け入れて"
+                              "接続しますか？")
+                   .arg(ui->Text1->text().trimmed(), QString::fromLatin1(fingerprint)),
+               MessageBox::Icon::Question, MessageBox::Buttons::YesNoDefaultNo) == MessageBox::Answer::Yes;
+}
+
 void SyncForm::Command4_Click() {
     hide();
     emit Closed();
@@ -62,12 +74,22 @@ void SyncForm::Run(bool dryRun) {
     given.user = ui->Text2->text().trimmed();
     given.addressBook = ui->Text4->text().trimmed();
     SyncAccount account = RememberedAccount(bookPath_, given);
-    QString error;
-    const std::unique_ptr<AddressBookSource> source = OpenAddressBook(account, ui->Text3->text(), &error);
-    if (!source) {
-        ui->Text5->setPlainText(error);
-        MessageBox::Inform(this, QStringLiteral("同期エラー"), error, MessageBox::Icon::Critical);
-        return;
+    // An empty field: the password kept in the keychain.
+    QString password = ui->Text3->text();
+    const std::unique_ptr<Credentials> keychain = SystemCredentials();
+    const bool stored = password.isEmpty();
+    if (stored) {
+        CredentialAnswer answer = keychain->Load(account.server, account.user);
+        if (answer.status != CredentialAnswer::Status::Done) {
+            MessageBox::Inform(
+                this, QStringLiteral("同期の確認"),
+                answer.status == CredentialAnswer::Status::Failed
+                    ? QStringLiteral("キーチェーンを読めませんでした（%1）。パスワードを入力して下さい")
+                          .arg(answer.error)
+                    : QStringLiteral("パスワードを入力して下さい"));
+            return;
+        }
+        password = std::move(answer.password);
     }
     SyncOptions options;
     options.dryRun = dryRun;
@@ -90,7 +112,29 @@ void SyncForm::Run(bool dryRun) {
         }
         return MessageBox::AskYes(this, QStringLiteral("削除の確認"), text);
     };
-    const SyncOutcome outcome = RunSync(bookPath_, account, *source, options, dictionary_);
+    SourceAccess access;
+    SyncOutcome outcome = SyncFromServer(bookPath_, account, password, options, dictionary_, access);
+    // Once, with the user's yes, for the certificate the system does not trust.
+    if (!access.refusedFingerprint.isEmpty() && AcceptCertificate(access.refusedFingerprint)) {
+        account.certificate = access.refusedFingerprint;
+        outcome = SyncFromServer(bookPath_, account, password, options, dictionary_, access);
+    }
+    if (access.signedIn && !access.passwordRefused && !stored) {
+        const CredentialAnswer kept = keychain->Store(account.server, account.user, password);
+        if (kept.status == CredentialAnswer::Status::Failed) {
+            outcome.report +=
+                QStringLiteral("\nパスワードをキーチェーンに保存できませんでした（%1）。\n").arg(kept.error);
+        }
+    }
+    password.fill(u'\0');
+    if (access.passwordRefused) {
+        outcome = {
+            SyncOutcome::Status::Failed,
+            QStringLiteral("サーバーがパスワードを拒否しました。ユーザー名とパスワードを確かめて下さい。\n") +
+                outcome.report};
+    } else if (!access.refusedFingerprint.isEmpty()) {
+        outcome.status = SyncOutcome::Status::Failed;
+    }
     ui->Text5->setPlainText(outcome.report);
     if (outcome.status == SyncOutcome::Status::Failed || outcome.status == SyncOutcome::Status::Busy ||
         outcome.status == SyncOutcome::Status::Stopped) {

@@ -28,6 +28,7 @@ private:
     void Command3_Click();
     void Command4_Click();
     void Run(bool dryRun);
+    bool AcceptCertificate(const QByteArray& fingerprint);
 
     std::unique_ptr<Ui::SyncForm> ui;
     ReadingDictionary* dictionary_;

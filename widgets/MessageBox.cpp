@@ -246,7 +246,7 @@ Answer Show(QWidget* parent, const QString& title, const QString& text, Icon ico
             return Answer::Ok;
         }
         if (recorder->script.empty()) {
-            return Answer::Yes;
+            return buttons == Buttons::YesNoDefaultNo ? Answer::No : Answer::Yes;
         }
         const Answer next = recorder->script.front();
         recorder->script.pop_front();
@@ -254,7 +254,7 @@ Answer Show(QWidget* parent, const QString& title, const QString& text, Icon ico
     }
 
     Box box(QtIcon(icon), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-            buttons == Buttons::YesNo, parent);
+            buttons != Buttons::Ok, parent);
     // The texts carry names and numbers: never let Qt take them for markup.
     box.setTextFormat(Qt::PlainText);
     if (buttons == Buttons::Ok) {
@@ -264,7 +264,7 @@ Answer Show(QWidget* parent, const QString& title, const QString& text, Icon ico
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
         box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(buttons == Buttons::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
     }
     // The desktop's boxes show words on their buttons, never pictures.
     for (QAbstractButton* button : box.buttons()) {

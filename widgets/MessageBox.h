@@ -11,10 +11,15 @@ class QWidget;
 namespace MessageBox {
 
 enum class Icon { None, Information, Question, Critical };
-enum class Buttons { Ok, YesNo };
+enum class Buttons {
+    Ok,
+    YesNo,
+    YesNoDefaultNo, // for a question where Yes takes a risk
+};
 enum class Answer { Ok, Yes, No };
 
-// Modal to parent's window (or the whole program when parent is null). Yes is the default.
+// Modal to parent's window (or the whole program when parent is null). Yes is the default, but
+// for YesNoDefaultNo.
 Answer Show(QWidget* parent, const QString& title, const QString& text, Icon icon, Buttons buttons);
 
 inline Answer Inform(QWidget* parent, const QString& title, const QString& text,
@@ -33,7 +38,7 @@ struct Call {
 };
 
 // While one exists, no box is shown: each call is noted and answered from the script (OK for
-// an OK box; the next scripted answer, or Yes when the script is empty, for a question).
+// an OK box; the next scripted answer, or the default when the script is empty, for a question).
 class Recorder {
 public:
     Recorder();

@@ -1,21 +1,16 @@
 #include "desktop/Credentials.h"
+#include "tests/support/SecretService.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
-// The Secret Service of gnome-keyring, in a D-Bus session and a home folder of the test's own,
-// unlocked with a password on its standard input (an empty one would ask through a GUI prompt).
+// The keychain in a Secret Service of the test's own.
 class TestCredentials : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home;
-    QProcess bus;
-    qint64 keyringPid = 0;
+    SecretService::Session session;
+    QTemporaryDir& home = session.home;
 
     static bool Child() { return qEnvironmentVariableIsSet("PELNOVA_CREDENTIALS_CHILD"); }
 
@@ -24,48 +19,11 @@ private slots:
         if (Child()) {
             return;
         }
-        const QString daemon = QStringLiteral("/usr/bin/dbus-daemon");
-        const QString keyring = QStringLiteral("/usr/bin/gnome-keyring-daemon");
-        if (!QFile::exists(daemon) || !QFile::exists(keyring)) {
+        if (!SecretService::Installed()) {
             QSKIP("gnome-keyring or dbus-daemon is not installed (apt-get install gnome-keyring dbus-x11)");
         }
-        QVERIFY(home.isValid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            env.insert(QString::fromLatin1(name), home.path());
-        }
-        bus.setProcessEnvironment(env);
-        bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                           QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        QVERIFY(bus.waitForStarted() && bus.waitForReadyRead(10000));
-        const QByteArray address = bus.readLine().trimmed();
-        QVERIFY(!address.isEmpty());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(address));
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-
-        QProcess unlock;
-        unlock.setProcessEnvironment(env);
-        unlock.start(keyring, {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        QVERIFY(unlock.waitForStarted());
-        unlock.write("keyring password of the test\n");
-        unlock.closeWriteChannel();
-        QVERIFY(unlock.waitForFinished(20000));
-        QCOMPARE(unlock.exitCode(), 0);
-        QDBusConnectionInterface* names = QDBusConnection::sessionBus().interface();
-        QVERIFY(names);
-        QTRY_VERIFY(names->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")));
-        keyringPid = names->servicePid(QStringLiteral("org.freedesktop.secrets"));
-    }
-
-    void cleanupTestCase() {
-        // The keyring daemon left its starter behind: it is ours to end, the bus with it.
-        if (keyringPid > 0) {
-            ::kill(static_cast<pid_t>(keyringPid), SIGTERM);
-        }
-        if (bus.state() != QProcess::NotRunning) {
-            bus.terminate();
-            bus.waitForFinished();
-        }
+        QString why;
+        QVERIFY2(session.Start(&why), qPrintable(why));
     }
 
     // Without a session bus there is no keychain to ask: the caller asks the user instead.

@@ -191,6 +191,19 @@ public:
         return Http("MKCOL", QUrl(Root() + path), body, "application/xml");
     }
 
+    // A card at path in one of the user's address books: the HTTP status.
+    int Put(const QString& path, const QByteArray& card) {
+        return Http("PUT", QUrl(Root() + path), card).status;
+    }
+
+    // The address book 連絡先 with one card of one number (佐藤, さとう, 090-1111-2222).
+    bool MakeContacts() {
+        return MakeBook(QStringLiteral("/taro/contacts/"), QStringLiteral("連絡先")).status == 201 &&
+               Put(QStringLiteral("/taro/contacts/c1.vcf"),
+                   Card(QStringLiteral("c1"), QStringLiteral("佐藤"), QStringLiteral("090-1111-2222"),
+                        "X-PHONETIC-LAST-NAME:さとう\r\n")) == 201;
+    }
+
     HttpReply Fault(const QByteArray& spec) {
         return Http("POST", QUrl(ProxyRoot() + QStringLiteral("/__fault")), spec, "text/plain");
     }

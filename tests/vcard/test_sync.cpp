@@ -130,6 +130,7 @@ private slots:
     void serverAddChangeDelete();
     void changeOnBothSides();
     void groupsAndCardsWithoutNumbers();
+    void groupsKnownToTheNextListing();
     void removalGuard_data();
     void removalGuard();
     void thousandEntries();
@@ -294,6 +295,38 @@ void TestSync::groupsAndCardsWithoutNumbers() {
     server.Put(u"/nonumber.vcf"_qs, withNumber);
     QCOMPARE(Sync(book, server).status, Status::Done);
     QCOMPARE(Lines(BookEntries(book)), Lines(Joined({Gives(sato), Gives(withNumber)})));
+}
+
+// As the CardDAV client gives them: groups apart from the cards, to be handed back among known.
+class GroupListing : public AddressBookSource {
+public:
+    std::map<QString, QByteArray> lastKnown;
+    RemoteChanges Changes(const QByteArray&, const std::map<QString, QByteArray>& known) override {
+        lastKnown = known;
+        RemoteChanges r;
+        r.complete = true;
+        r.fullListing = known.empty();
+        if (!known.contains(u"/sato.vcf"_qs)) {
+            r.cards.push_back({u"/sato.vcf"_qs, ETagOf(sato), sato});
+        }
+        if (!known.contains(u"/family.vcf"_qs)) {
+            r.groups.emplace(u"/family.vcf"_qs, "\"g1\"");
+        }
+        return r;
+    }
+};
+
+void TestSync::groupsKnownToTheNextListing() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    GroupListing server;
+    const SyncOutcome first = Sync(book, server);
+    QCOMPARE(first.status, Status::Done);
+    QVERIFY2(first.report.contains(u"カード1枚"_qs), qPrintable(first.report));
+    QCOMPARE(Sync(book, server).status, Status::Done);
+    const std::map<QString, QByteArray> known{{u"/family.vcf"_qs, "\"g1\""}, {u"/sato.vcf"_qs, ETagOf(sato)}};
+    QCOMPARE(server.lastKnown, known);
+    QCOMPARE(Lines(BookEntries(book)), Lines(Gives(sato)));
 }
 
 void TestSync::removalGuard_data() {

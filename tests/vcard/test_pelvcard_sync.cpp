@@ -1,0 +1,394 @@
+// pelvcard --sync, the real program, against a real Radicale (through the tests' fault proxy).
+#include "storage/BookFile.h"
+#include "tests/support/DavServer.h"
+#include "tests/support/TestFiles.h"
+#include "vcard/Sync.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int status;
+    QString out;
+    QString err;
+};
+
+// A card as a phone keeps it, with its reading, so that no dictionary is needed to map it.
+QByteArray Contact(int i, const QString& number, const QByteArray& extra = {}) {
+    return DavServer::Card(QStringLiteral("c%1").arg(i), QStringLiteral("佐藤%1").arg(i), number,
+                           "X-PHONETIC-LAST-NAME:さとう\r\n" + extra);
+}
+
+QString Number(int i, int version = 0) {
+    return QStringLiteral("090-%1-%2").arg(version, 4, 10, QChar(u'0')).arg(i, 4, 10, QChar(u'0'));
+}
+
+QString Line(const CardEntry& e) {
+    return e.name + u'|' + e.reading + u'|' + e.number;
+}
+
+// The book's entries, sorted: doubles show.
+QStringList BookLines(const QString& path) {
+    PhoneBook book;
+    if (ReadBook(ReadTestFile(path), book).outcome != LoadOutcome::Loaded) {
+        return {QStringLiteral("unreadable")};
+    }
+    QStringList lines;
+    for (int i = 1; i <= book.Count(); ++i) {
+        lines << Line({book.Names(i), book.Readings(i), book.Numbers(i)});
+    }
+    lines.sort();
+    return lines;
+}
+
+// The entries the server's cards give, and the user's own.
+QStringList Expected(const std::map<int, QByteArray>& cards, const std::vector<CardEntry>& own = {}) {
+    QStringList lines;
+    for (const auto& [i, data] : cards) {
+        for (const CardEntry& e : CardEntriesForSync(data, nullptr).entries) {
+            lines << Line(e);
+        }
+    }
+    for (const CardEntry& e : own) {
+        lines << Line(e);
+    }
+    lines.sort();
+    return lines;
+}
+
+QByteArray FingerprintOf(const QString& certificatePath) {
+    return QSslCertificate::fromPath(certificatePath)
+        .value(0)
+        .digest(QCryptographicHash::Sha256)
+        .toHex(':')
+        .toUpper();
+}
+
+// The book and its state, as bytes.
+std::pair<QByteArray, QByteArray> Files(const QString& book) {
+    return {QFile::exists(book) ? ReadTestFile(book) : QByteArray(),
+            QFile::exists(SyncStatePath(book)) ? ReadTestFile(SyncStatePath(book)) : QByteArray()};
+}
+
+} // namespace
+
+class TestPelvcardSync : public QObject {
+    Q_OBJECT
+
+    DavServer::Server server;
+    int books = 0;
+    QString bookPath; // the address book of the running test, on the server
+    QString bookName;
+    std::map<int, QByteArray> cards; // what the address book holds
+
+    void NewAddressBook() {
+        ++books;
+        bookPath = QStringLiteral("/taro/book%1/").arg(books);
+        bookName = QStringLiteral("本%1").arg(books);
+        cards.clear();
+        QCOMPARE(server.MakeBook(bookPath, bookName).status, 201);
+    }
+
+    // A new address book of count cards, and the path of a book in dir that has not synced yet.
+    QString Prepare(const QTemporaryDir& dir, int count) {
+        NewAddressBook();
+        for (int i = 0; i < count; ++i) {
+            Put(i);
+        }
+        return dir.filePath(QStringLiteral("pelnova210.dat"));
+    }
+
+    void Put(int i, const QByteArray& data, DavServer::Server* on = nullptr) {
+        on = on ? on : &server;
+        const int status = on->Put(bookPath + QStringLiteral("c%1.vcf").arg(i), data);
+        QVERIFY2(status == 201 || status == 204, qPrintable(QString::number(status)));
+        cards[i] = data;
+    }
+    void Put(int i, int version = 0) { Put(i, Contact(i, Number(i, version))); }
+
+    void Delete(int i) {
+        QCOMPARE(DavServer::Http("DELETE", QUrl(server.Root() + bookPath + QStringLiteral("c%1.vcf").arg(i)))
+                     .status,
+                 200);
+        cards.erase(i);
+    }
+
+    QStringList Arguments(const QString& book, const QStringList& extra, const QString& root) const {
+        return QStringList{QStringLiteral("--sync"),          book,
+                           QStringLiteral("--server"),        root.isEmpty() ? server.ProxyRoot() : root,
+                           QStringLiteral("--user"),          DavServer::user,
+                           QStringLiteral("--addressbook"),   bookName,
+                           QStringLiteral("--password-stdin")} +
+               extra;
+    }
+
+    void Start(QProcess& p, const QString& book, const QStringList& extra, const QString& password,
+               const QString& root) const {
+        p.start(QStringLiteral(PELVCARD), Arguments(book, extra, root));
+        p.waitForStarted();
+        p.write((password + u'\n').toUtf8());
+        // Delivered now: a test that sleeps runs no event loop.
+        p.waitForBytesWritten();
+        p.closeWriteChannel();
+    }
+
+    Run Sync(const QString& book, const QStringList& extra = {},
+             const QString& password = DavServer::password, const QString& root = {}) const {
+        QProcess p;
+        Start(p, book, extra, password, root);
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return {-1, {}, {}};
+        }
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+private slots:
+    void initTestCase() {
+        if (!DavServer::Available()) {
+            QSKIP("Radicale is not installed (apt-get install radicale)");
+        }
+        QVERIFY(server.Start() && server.StartProxy());
+    }
+
+    void cleanup() {
+        if (server.proxyPort != 0) {
+            server.Fault("clear");
+        }
+    }
+
+    // Into an empty book; then an add, a change and a delete on the server, the delete first
+    // refused and then allowed. Groups and cards without a number are neither taken nor counted.
+    void followsTheServer() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 12);
+        Put(100, Contact(100, Number(100), "X-ADDRESSBOOKSERVER-KIND:group\r\n"));
+        Put(101, Contact(101, {}, "EMAIL:sato101@example.jp\r\n"));
+        Run r = Sync(book);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("カード12枚")), qPrintable(r.out));
+        QCOMPARE(BookLines(book).size(), 12);
+        QCOMPARE(BookLines(book), Expected(cards));
+
+        Put(12);
+        Put(3, 1);
+        const QByteArray deleted = cards[5];
+        Delete(5);
+        r = Sync(book);
+        QCOMPARE(r.status, 5);
+        const CardEntry left = CardEntriesForSync(deleted, nullptr).entries.at(0);
+        QVERIFY2(r.out.contains(left.name) && r.out.contains(left.number) &&
+                     r.out.contains(QStringLiteral("--allow-deletes")),
+                 qPrintable(r.out));
+        QCOMPARE(BookLines(book), Expected(cards, {left}));
+
+        r = Sync(book, {QStringLiteral("--allow-deletes")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(BookLines(book), Expected(cards));
+        r = Sync(book);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("同じです")), qPrintable(r.out));
+    }
+
+    // The user's entry stays as the user changed it; the server's new version comes beside it.
+    void changedOnBothSides() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 12);
+        QCOMPARE(Sync(book).status, 0);
+        PhoneBook edited;
+        QCOMPARE(ReadBook(ReadTestFile(book), edited).outcome, LoadOutcome::Loaded);
+        const CardEntry before = CardEntriesForSync(cards[2], nullptr).entries.at(0);
+        int slot = 0;
+        for (int i = 1; i <= edited.Count(); ++i) {
+            if (edited.Numbers(i) == before.number) {
+                slot = i;
+            }
+        }
+        QVERIFY(slot > 0);
+        const CardEntry users{before.name, before.reading, QStringLiteral("03-1234-5678")};
+        edited.ChangeEntry(slot, users.name, users.reading, users.number);
+        WriteTestFile(book, BookBytes(edited));
+
+        Put(2, 1);
+        const Run r = Sync(book);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("別の項目として加えた")), qPrintable(r.out));
+        QCOMPARE(BookLines(book), Expected(cards, {users}));
+    }
+
+    // With ETag listings only, a group card is fetched once: the next sync asks for no card.
+    void groupFetchedOnce() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 1);
+        Put(100, Contact(100, Number(100), "X-ADDRESSBOOKSERVER-KIND:group\r\n"));
+        server.Fault("nosync -1");
+        QCOMPARE(Sync(book).status, 0);
+        QCOMPARE(BookLines(book), Expected({{0, cards[0]}}));
+        server.ProxyStats();
+        QCOMPARE(Sync(book).status, 0);
+        QCOMPARE(server.ProxyStats().second, 0);
+    }
+
+    // Refused: nothing written, not even into an empty folder, and the password is not kept.
+    void wrongPassword() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 1);
+        Run r = Sync(book, {}, QStringLiteral("not the password"));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("パスワードが拒否されました")), qPrintable(r.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+
+        // Once the address book is known, the refusal comes with the listing.
+        QCOMPARE(Sync(book).status, 0);
+        Put(1);
+        const auto before = Files(book);
+        r = Sync(book, {}, QStringLiteral("not the password"));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("パスワードが拒否されました")), qPrintable(r.err));
+        QVERIFY(Files(book) == before);
+    }
+
+    // A self-signed certificate: refused with its fingerprint, accepted by it, then remembered.
+    void untrustedCertificate() {
+        DavServer::Server secure;
+        QVERIFY(secure.Start(true));
+        bookPath = QStringLiteral("/taro/contacts/");
+        bookName = QStringLiteral("連絡先");
+        cards.clear();
+        QCOMPARE(secure.MakeBook(bookPath, bookName).status, 201);
+        Put(0, Contact(0, Number(0)), &secure);
+        const QByteArray fingerprint = FingerprintOf(secure.CertificatePath(QStringLiteral("first")));
+        QVERIFY(!fingerprint.isEmpty());
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("pelnova210.dat"));
+
+        Run r = Sync(book, {}, DavServer::password, secure.Root());
+        QCOMPARE(r.status, 1);
+        QVERIFY2(
+            r.err.contains(QString::fromLatin1(fingerprint)) &&
+                r.err.contains(QStringLiteral("--accept-certificate ") + QString::fromLatin1(fingerprint)),
+            qPrintable(r.err));
+        QVERIFY(!QFile::exists(book));
+
+        // Another certificate's fingerprint does not open this one.
+        const QString other(64, u'0');
+        r = Sync(book, {QStringLiteral("--accept-certificate"), other}, DavServer::password, secure.Root());
+        QCOMPARE(r.status, 1);
+        QVERIFY(!QFile::exists(book));
+        QCOMPARE(Sync(book, {QStringLiteral("--accept-certificate"), QStringLiteral("zz")}).status, 2);
+
+        // Any case, with or without colons.
+        const QString typed = QString::fromLatin1(fingerprint).remove(u':').toLower();
+        r = Sync(book, {QStringLiteral("--accept-certificate"), typed}, DavServer::password, secure.Root());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(BookLines(book), Expected(cards));
+
+        Put(1, Contact(1, Number(1)), &secure);
+        r = Sync(book, {}, DavServer::password, secure.Root());
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(BookLines(book), Expected(cards));
+
+        // A new certificate is refused again, with the address book already known: nothing changes.
+        secure.Stop();
+        QVERIFY(secure.Start(true, QStringLiteral("second")));
+        Put(2, Contact(2, Number(2)), &secure);
+        const auto before = Files(book);
+        r = Sync(book, {}, DavServer::password, secure.Root());
+        QCOMPARE(r.status, 1);
+        const QByteArray second = FingerprintOf(secure.CertificatePath(QStringLiteral("second")));
+        QVERIFY2(r.err.contains(QStringLiteral("--accept-certificate ") + QString::fromLatin1(second)),
+                 qPrintable(r.err));
+        QVERIFY(Files(book) == before);
+    }
+
+    // A reply cut short or a listing truncated changes nothing; the next sync completes.
+    void cutMidSync_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::newRow("connection cut in a multiget") << QByteArray("cut 1 multiget");
+        QTest::newRow("reply without a length cut short") << QByteArray("short 1 multiget");
+        QTest::newRow("listing truncated") << QByteArray("truncate 1 listing");
+    }
+    void cutMidSync() {
+        QFETCH(QByteArray, fault);
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 5);
+        QCOMPARE(Sync(book).status, 0);
+        for (int i = 5; i < 40; ++i) {
+            Put(i);
+        }
+        Put(1, 1);
+        const auto before = Files(book);
+        server.Fault(fault);
+        const Run r = Sync(book);
+        QCOMPARE(r.status, 4);
+        QVERIFY(Files(book) == before);
+        server.Fault("clear");
+        QCOMPARE(Sync(book).status, 0);
+        QCOMPARE(BookLines(book), Expected(cards));
+    }
+
+    // Killed at random moments of real syncs: the next sync ends with the server's cards and the
+    // user's own entries, nothing doubled.
+    void killedAtRandomMoments() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 80);
+        const std::vector<CardEntry> own{
+            {QStringLiteral("自宅"), QStringLiteral("ｼﾞﾀｸ"), QStringLiteral("03-0000-0001")},
+            {QStringLiteral("会社"), QStringLiteral("ｶｲｼｬ"), QStringLiteral("03-0000-0002")}};
+        PhoneBook start;
+        start.SetWhole(100, 0);
+        for (const CardEntry& e : own) {
+            start.InsertOrdered(e.name, e.reading, e.number);
+        }
+        WriteTestFile(book, BookBytes(start));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(Sync(book).status, 0);
+        qint64 took = timer.elapsed();
+        QCOMPARE(BookLines(book), Expected(cards, own));
+        QRandomGenerator random(20);
+        int next = 80;
+        int moments[3] = {}; // killed before writing, between the two files, after
+        for (int round = 0; round < 15; ++round) {
+            for (int k = 0; k < 8; ++k) {
+                Put(int(random.bounded(next)), round + 1);
+            }
+            for (int k = 0; k < 3; ++k) {
+                Put(next++);
+            }
+            Delete(cards.begin()->first);
+            // Mostly late in the sync, where the files are written.
+            const int delay = int(took / 3 + random.bounded(int(took) * 4 / 5 + 1));
+            const auto before = Files(book);
+            QProcess killed;
+            Start(killed, book, {QStringLiteral("--allow-deletes")}, DavServer::password, {});
+            QThread::msleep(ulong(delay));
+            killed.kill();
+            killed.waitForFinished();
+            const QByteArray state = ReadTestFile(SyncStatePath(book));
+            ++moments[state.contains("\"pending\"") ? 1 : Files(book) == before ? 0 : 2];
+            timer.restart();
+            const Run r = Sync(book, {QStringLiteral("--allow-deletes")});
+            took = timer.elapsed();
+            QVERIFY2(
+                r.status == 0,
+                qPrintable(
+                    QStringLiteral("round %1, killed after %2 ms: %3").arg(round).arg(delay).arg(r.err)));
+            QVERIFY2(BookLines(book) == Expected(cards, own),
+                     qPrintable(QStringLiteral("round %1, killed after %2 ms").arg(round).arg(delay)));
+        }
+        qInfo("killed before writing %d, between the files %d, after %d", moments[0], moments[1], moments[2]);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPelvcardSync)
+#include "test_pelvcard_sync.moc"

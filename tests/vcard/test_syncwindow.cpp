@@ -1,0 +1,104 @@
+// PELVCARD's sync page against a real Radicale over TLS with a self-signed certificate.
+#include "storage/BookFile.h"
+#include "tests/support/DavServer.h"
+#include "tests/support/TestFiles.h"
+#include "vcard/SyncForm.h"
+#include "widgets/FileDialog.h"
+#include "widgets/MessageBox.h"
+
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSslCertificate>
+#include <QTest>
+
+class TestSyncWindow : public QObject {
+    Q_OBJECT
+
+    DavServer::Server secure;
+
+    struct Page {
+        SyncForm form{nullptr};
+        Page(const QString& server, const QString& book, const QString& password) {
+            form.show();
+            form.findChild<QLineEdit*>("Text1")->setText(server);
+            form.findChild<QLineEdit*>("Text2")->setText(DavServer::user);
+            form.findChild<QLineEdit*>("Text3")->setText(password);
+            FileDialog::Recorder files;
+            files.Answer(book);
+            Click("Command1");
+        }
+        void Click(const char* name) {
+            QTest::mouseClick(form.findChild<QPushButton*>(name), Qt::LeftButton);
+        }
+        QString Report() { return form.findChild<QPlainTextEdit*>("Text5")->toPlainText(); }
+    };
+
+private slots:
+    void initTestCase() {
+        // No keychain: a typed password is kept nowhere, and never in the keychain of whoever runs this.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pelnova-test-bus");
+        if (!DavServer::Available()) {
+            QSKIP("Radicale is not installed (apt-get install radicale)");
+        }
+        QVERIFY(secure.Start(true));
+        QVERIFY(secure.MakeContacts());
+    }
+
+    // Asked with the fingerprint, No by default: nothing written. Yes: the sync is tried again
+    // and the certificate kept, so that the next sync asks nothing.
+    void untrustedCertificateAsked() {
+        const QByteArray fingerprint =
+            QSslCertificate::fromPath(secure.CertificatePath(QStringLiteral("first")))
+                .value(0)
+                .digest(QCryptographicHash::Sha256)
+                .toHex(':')
+                .toUpper();
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("pelnova210.dat"));
+        Page page(secure.Root(), book, DavServer::password);
+        {
+            MessageBox::Recorder boxes;
+            page.Click("Command3");
+            QCOMPARE(boxes.calls.size(), size_t(2));
+            QCOMPARE(boxes.calls[0].buttons, MessageBox::Buttons::YesNoDefaultNo);
+            QVERIFY2(boxes.calls[0].text.contains(QString::fromLatin1(fingerprint)),
+                     qPrintable(boxes.calls[0].text));
+            QCOMPARE(boxes.calls[1].icon, MessageBox::Icon::Critical);
+            QVERIFY(!QFile::exists(book));
+        }
+        {
+            MessageBox::Recorder boxes;
+            boxes.Answer(MessageBox::Answer::Yes);
+            page.Click("Command3");
+            QCOMPARE(boxes.calls.size(), size_t(2));
+            QCOMPARE(boxes.calls[1].title, QStringLiteral("同期完了の確認"));
+            QVERIFY2(page.Report().contains(QStringLiteral("090-1111-2222")), qPrintable(page.Report()));
+            PhoneBook synced;
+            QCOMPARE(ReadBook(ReadTestFile(book), synced).outcome, LoadOutcome::Loaded);
+            QCOMPARE(synced.Count(), 1);
+        }
+        {
+            MessageBox::Recorder boxes;
+            page.Click("Command3");
+            QCOMPARE(boxes.calls.size(), size_t(1));
+            QCOMPARE(boxes.calls[0].title, QStringLiteral("同期完了の確認"));
+        }
+    }
+
+    // An empty password field means the kept one; without a keychain there is none to use.
+    void emptyPasswordWithoutKeychain() {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("pelnova210.dat"));
+        Page page(secure.Root(), book, {});
+        MessageBox::Recorder boxes;
+        page.Click("Command3");
+        QCOMPARE(boxes.calls.size(), size_t(1));
+        QCOMPARE(boxes.calls[0].text, QStringLiteral("パスワードを入力して下さい"));
+        QVERIFY(!QFile::exists(book));
+    }
+};
+
+QTEST_MAIN(TestSyncWindow)
+#include "test_syncwindow.moc"
