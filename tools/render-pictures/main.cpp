@@ -106,7 +106,8 @@ int main(int argc, char* argv[]) {
         for (const int percent : {100, 125, 150, 200}) {
             const QString file = QStringLiteral("%1-%2").arg(base).arg(percent);
             const QImage image = Draw(svg, (side * percent + 50) / 100);
-            if (!image.save(file + QStringLiteral(".png")) || !WriteRaw(image, file + QStringLiteral(".argb"))) {
+            if (!image.save(file + QStringLiteral(".png")) ||
+                !WriteRaw(image, file + QStringLiteral(".argb"))) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
                 return 1;
             }
