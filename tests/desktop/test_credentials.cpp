@@ -1,10 +1,12 @@
 #include "desktop/Credentials.h"
-#include "tests/support/CredentialCases.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QProcess>
+
+#include "tests/support/CredentialCases.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
