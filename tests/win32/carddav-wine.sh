@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# carddav-wine.sh WINEPREFIX TEST.exe [ARGS...]: Debian's Radicale on 127.0.0.1 on the Linux side, once plain
-# and once over TLS with a self-signed certificate, each with an address book of a few cards, and
-# the Windows test program under Wine against both (their addresses, the account and the
-# certificate's fingerprint in its environment). Exit 77 (skipped) without Radicale.
+# carddav-wine.sh WINEPREFIX TEST.exe PELVCARD.com: Debian's Radicale on 127.0.0.1 on the Linux
+# side, once plain and once over TLS with a self-signed certificate, each with an address book of a
+# few cards; against both, under Wine, the Windows test program (their addresses, the account and
+# the certificate's fingerprint in its environment), then pelvcard.com --sync into new books.
+# Exit 77 (skipped) without Radicale.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$1
 program=$2
+pelvcard=$3
 python=/usr/bin/python3
 "$python" -c "import radicale" 2>/dev/null || {
     echo "SKIP   : Radicale is not installed (apt-get install radicale)"
@@ -112,4 +114,43 @@ book "https://127.0.0.1:$tls_port" "d.vcf|d|高橋 次郎|045-555-6666|" "e.vcf|
 # The TLS server as a bare host, as a user types it: HTTPS is taken then.
 PELNOVA_DAV_PLAIN="http://127.0.0.1:$plain_port" PELNOVA_DAV_TLS="127.0.0.1:$tls_port" \
     PELNOVA_DAV_FINGERPRINT=$fingerprint PELNOVA_DAV_USER=$user PELNOVA_DAV_PASSWORD=$password \
-    "$here/wine-run.sh" "$prefix" "$program" "${@:3}"
+    "$here/wine-run.sh" "$prefix" "$program"
+
+# pelvcard.com --sync BOOK SERVER [ARGS...]: the sync from cmd.exe's console program, the password
+# on its standard input; its output in $work/out, its exit status echoed.
+sync() {
+    local book=$1 server=$2 status=0
+    shift 2
+    printf '%s\n' "$password" | "$here/wine-run.sh" "$prefix" "$pelvcard" --sync "Z:$book" --server "$server" \
+        --user "$user" --password-stdin "$@" >"$work/out" 2>&1 || status=$?
+    echo "$status"
+}
+in_book() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r' | grep -qxF "$2"; }
+# The sync joined to the CardDAV client names the option that accepts a certificate.
+if ! "$here/wine-run.sh" "$prefix" "$pelvcard" --help 2>&1 | grep -q -- --accept-certificate; then
+    echo "pelvcard.com has no sync against a server yet: its part is left out"
+    exit 0
+fi
+
+# Over TLS: refused with the fingerprint, synced once it is accepted, and accepted again from the
+# sync's state without the option.
+tls_book=$work/sync-tls/pelnova210.dat
+mkdir "$work/sync-tls"
+[ "$(sync "$tls_book" "127.0.0.1:$tls_port")" = 1 ] || fail "an untrusted certificate was not refused: $(cat "$work/out")"
+grep -qF -- "--accept-certificate $fingerprint" "$work/out" || fail "no fingerprint in the refusal: $(cat "$work/out")"
+[ ! -e "$tls_book" ] || fail "a refused sync wrote the book"
+[ "$(sync "$tls_book" "127.0.0.1:$tls_port" --accept-certificate "$fingerprint")" = 0 ] ||
+    fail "the accepted certificate was refused: $(cat "$work/out")"
+in_book "$tls_book" "高橋 次郎" && in_book "$tls_book" "045-555-6666" && in_book "$tls_book" "田中 三郎" ||
+    fail "the cards over TLS are not in the book"
+[ "$(sync "$tls_book" "127.0.0.1:$tls_port")" = 0 ] || fail "the kept certificate was refused: $(cat "$work/out")"
+
+# Plain HTTP to the loopback address: the cards with numbers, not the group.
+plain_book=$work/sync-plain/pelnova210.dat
+mkdir "$work/sync-plain"
+[ "$(sync "$plain_book" "http://127.0.0.1:$plain_port")" = 0 ] || fail "the plain sync failed: $(cat "$work/out")"
+for value in "山田 太郎" "090-1111-2222" "佐藤 花子" "鈴木 一郎" "011-222-3333"; do
+    in_book "$plain_book" "$value" || fail "$value is not in the book"
+done
+! in_book "$plain_book" "友達" || fail "the group card became an entry"
+echo "pelvcard.com synced over TLS and plain HTTP"
