@@ -1,7 +1,11 @@
 #include "desktop/Credentials.h"
 
-#include <wincred.h>
+#include <string>
+
+// wincred.h needs windows.h's types first.
 #include <windows.h>
+
+#include <wincred.h>
 
 namespace {
 

@@ -160,7 +160,8 @@ build_icu_data() { # $1 = stage folder, $2 = work folder
     "${tools[@]}" "$host/build/bin/icupkg" --ignore-deps -l "$out/share/$(basename "$full")"
 }
 
-# Stage qt: Qt's base module for Windows, static, with the host's Qt tools.
+# Stage qt: Qt's base module for Windows, static, with the host's Qt tools. Qt Network takes
+# Windows' own TLS (schannel): no OpenSSL to cross-build and ship.
 build_qt() { # $1 = stage folder, $2 = work folder
     local out=$1 work=$2 src
     fetch_source "$work" "qt6-base=$qt_version"
@@ -173,7 +174,7 @@ build_qt() { # $1 = stage folder, $2 = work folder
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DBUILD_SHARED_LIBS=OFF -DFEATURE_static_runtime=ON \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-        -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
+        -DFEATURE_network=ON -DFEATURE_schannel=ON -DFEATURE_openssl=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
         -DFEATURE_opengl=ON -DFEATURE_opengles2=OFF -DFEATURE_vulkan=OFF -DFEATURE_concurrent=OFF \
         -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF -DFEATURE_fontconfig=OFF \
         -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_sql_sqlite=OFF -DFEATURE_glib=OFF \

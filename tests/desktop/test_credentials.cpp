@@ -2,6 +2,9 @@
 #include "tests/support/SecretService.h"
 
 #include <QProcess>
+
+#include "tests/support/CredentialCases.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,28 +58,7 @@ private slots:
 
     void storeLoadRemove() {
         auto keychain = SystemCredentials();
-        const QString server = QStringLiteral("https://dav.example.jp/");
-        const QString password = QStringLiteral("かえるの歌 7%:/");
-        QCOMPARE(keychain->Store(server, QStringLiteral("taro"), password).status,
-                 CredentialAnswer::Status::Done);
-        QCOMPARE(keychain->Store(server, QStringLiteral("hanako"), QStringLiteral("other")).status,
-                 CredentialAnswer::Status::Done);
-        // Another user on the same server, and the same user on another server, are other entries.
-        CredentialAnswer loaded = keychain->Load(server, QStringLiteral("taro"));
-        QCOMPARE(loaded.status, CredentialAnswer::Status::Done);
-        QCOMPARE(loaded.password, password);
-        QCOMPARE(keychain->Load(QStringLiteral("https://other.example.jp/"), QStringLiteral("taro")).status,
-                 CredentialAnswer::Status::NotFound);
-        // A second store replaces the first.
-        QCOMPARE(keychain->Store(server, QStringLiteral("taro"), QStringLiteral("new")).status,
-                 CredentialAnswer::Status::Done);
-        QCOMPARE(keychain->Load(server, QStringLiteral("taro")).password, QStringLiteral("new"));
-
-        QCOMPARE(keychain->Remove(server, QStringLiteral("taro")).status, CredentialAnswer::Status::Done);
-        QCOMPARE(keychain->Load(server, QStringLiteral("taro")).status, CredentialAnswer::Status::NotFound);
-        loaded = keychain->Load(server, QStringLiteral("hanako"));
-        QCOMPARE(loaded.status, CredentialAnswer::Status::Done);
-        QCOMPARE(loaded.password, QStringLiteral("other"));
+        CredentialCases::StoreLoadRemove(*keychain);
     }
 
     // Nothing of the password is kept in a file of the keyring's in the clear.
