@@ -1,5 +1,9 @@
 #pragma once
 
+#include "book/PhoneBook.h"
+
+#include <random>
+
 // Common Japanese family and given names with their readings, for benchmark books that look like
 // real ones.
 
@@ -13,3 +17,16 @@ inline const char16_t* const sampleGivens[] = {u"太郎", u"花子", u"健一", 
                                                u"翔太", u"陽菜", u"大輔", u"由美"};
 inline const char16_t* const sampleGivenReadings[] = {u"たろう",   u"はなこ", u"けんいち", u"みさき",
                                                       u"しょうた", u"ひな",   u"だいすけ", u"ゆみ"};
+
+// A full book of 1000 entries made of those names, the same at every run.
+inline void FillSampleBook(PhoneBook& book) {
+    book.SetWhole(1000, 0);
+    std::mt19937 rng(42);
+    for (int i = 0; i < 1000; ++i) {
+        const auto f = rng() % 16, g = rng() % 8;
+        book.InsertOrdered(QString::fromUtf16(sampleFamilies[f]) + u' ' + QString::fromUtf16(sampleGivens[g]),
+                           QString::fromUtf16(sampleFamilyReadings[f]) +
+                               QString::fromUtf16(sampleGivenReadings[g]),
+                           QStringLiteral("090-%1-%2").arg(rng() % 9000 + 1000).arg(i, 4, 10, QChar(u'0')));
+    }
+}

@@ -16,15 +16,7 @@ namespace {
 
 QByteArray Cards() {
     PhoneBook book;
-    book.SetWhole(1000, 0);
-    std::mt19937 rng(42);
-    for (int i = 0; i < 1000; ++i) {
-        const auto f = rng() % 16, g = rng() % 8;
-        book.InsertOrdered(QString::fromUtf16(sampleFamilies[f]) + u' ' + QString::fromUtf16(sampleGivens[g]),
-                           QString::fromUtf16(sampleFamilyReadings[f]) +
-                               QString::fromUtf16(sampleGivenReadings[g]),
-                           QStringLiteral("090-%1-%2").arg(rng() % 9000 + 1000).arg(i, 4, 10, QChar(u'0')));
-    }
+    FillSampleBook(book);
     return ExportCards(book, VCard::Version::V30, nullptr);
 }
 
