@@ -115,18 +115,22 @@ pid=$!
 main=$(wait_window "ＰＥＬＮＯＶＡVer2.10") || fail "no main window"
 
 # type_entry ROMAJI ROMAJI DIGITS: types into the focused name field and the two after it. Mozc
-# keeps romaji as a preedit that Return commits; the next Return moves on.
+# keeps romaji as a preedit that Return commits; the next Return moves on. Fcitx handles keys
+# apart from the program: a key typed before the move has reached the program goes to the field
+# left (under the sanitizers that takes a while), so the typing waits as a person would.
 type_entry() {
     xdotool type --delay 80 "$1"
     sleep 0.3
     xdotool key Return
     sleep 0.3
     xdotool key Return
+    sleep 0.5
     xdotool type --delay 80 "$2"
     sleep 0.3
     xdotool key Return
     sleep 0.3
     xdotool key Return
+    sleep 0.5
     xdotool type --delay 80 "$3"
     sleep 0.3
     xdotool key Return
