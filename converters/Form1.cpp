@@ -8,7 +8,6 @@
 #include "widgets/TextFit.h"
 
 #include <QDir>
-#include <QWindow>
 
 Form1::Form1(const ConverterTexts& texts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -34,26 +33,9 @@ Form1::~Form1() = default;
 // then, frame and all.
 void Form1::showEvent(QShowEvent* event) {
     if (texts_.centredOnScreen && !testAttribute(Qt::WA_Moved)) {
-        CentreOverParent(*this);
-        centredAt_ = geometry().topLeft();
-        awaitingFrame_ = true;
-        if (QWindow* window = windowHandle()) {
-            window->installEventFilter(this);
-        }
+        CentreOverParentWithFrame(*this);
     }
     QWidget::showEvent(event);
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (awaitingFrame_ && event->type() == QEvent::Expose && watched == windowHandle() &&
-        windowHandle()->isExposed()) {
-        awaitingFrame_ = false;
-        watched->removeEventFilter(this);
-        if (geometry().topLeft() == centredAt_ && OuterFrame(*this).size() != size()) {
-            CentreOverParent(*this);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::Command1_Click() {

@@ -20,7 +20,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Command1_Click();
@@ -29,6 +28,4 @@ private:
     std::unique_ptr<Ui::Form1> ui;
     ConverterTexts texts_;
     QString inputPath_; // the file last chosen in the open dialog
-    QPoint centredAt_;  // where the window's inside was put before its frame was known
-    bool awaitingFrame_ = false;
 };

@@ -204,8 +204,8 @@ public:
                         "X-PHONETIC-LAST-NAME:さとう\r\n")) == 201;
     }
 
-    HttpReply Fault(const QByteArray& spec) {
-        return Http("POST", QUrl(ProxyRoot() + QStringLiteral("/__fault")), spec, "text/plain");
+    HttpReply Fault(const QByteArray& fault) {
+        return Http("POST", QUrl(ProxyRoot() + QStringLiteral("/__fault")), fault, "text/plain");
     }
     // Requests the proxy passed on and the most hrefs in one multiget, since the last call.
     std::pair<int, int> ProxyStats() {

@@ -90,9 +90,9 @@ book() {
     local mkcol='<?xml version="1.0" encoding="utf-8"?><D:mkcol xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:set><D:prop><D:resourcetype><D:collection/><C:addressbook/></D:resourcetype><D:displayname>連絡先</D:displayname></D:prop></D:set></D:mkcol>'
     echo "$mkcol" >"$work/mkcol.xml"
     [ "$(http MKCOL "$root/$user/contacts/" application/xml "$work/mkcol.xml")" = 201 ] || fail "no address book at $root"
-    local spec file uid name number extra
-    for spec in "$@"; do
-        IFS='|' read -r file uid name number extra <<<"$spec"
+    local entry file uid name number extra
+    for entry in "$@"; do
+        IFS='|' read -r file uid name number extra <<<"$entry"
         card "$uid" "$name" "$number" "$extra" >"$work/card.vcf"
         [ "$(http PUT "$root/$user/contacts/$file" "text/vcard; charset=utf-8" "$work/card.vcf")" = 201 ] ||
             fail "could not put $file"
