@@ -485,14 +485,14 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
 
     QByteArray stateBytes;
     std::optional<StateFile> file;
-    if (QFileInfo::exists(statePath)) {
+    if (NameTaken(statePath)) {
         if (!ReadWholeFile(statePath, stateBytes) || !(file = ReadStateFile(stateBytes))) {
             return Fail(QStringLiteral("同期の記録（%1）を読み込めませんでした。").arg(ShownPath(statePath)));
         }
     }
     PhoneBook book;
     QByteArray bookBytes;
-    const bool bookExists = QFileInfo::exists(bookPath);
+    const bool bookExists = NameTaken(bookPath);
     if (bookExists || file) {
         if (!ReadWholeFile(bookPath, bookBytes)) {
             return Fail(
