@@ -1,5 +1,6 @@
 // pelvcard --sync, the real program, against a real Radicale (through the tests' fault proxy).
 #include "storage/BookFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DavServer.h"
 #include "tests/support/TestFiles.h"
 #include "vcard/Sync.h"
@@ -13,11 +14,7 @@
 
 namespace {
 
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
+using ChildProcess::Run;
 
 // A card as a phone keeps it, with its reading, so that no dictionary is needed to map it.
 QByteArray Contact(int i, const QString& number, const QByteArray& extra = {}) {
@@ -130,7 +127,7 @@ class TestPelvcardSync : public QObject {
 
     void Start(QProcess& p, const QString& book, const QStringList& extra, const QString& password,
                const QString& root) const {
-        p.start(QStringLiteral(PELVCARD), Arguments(book, extra, root));
+        ChildProcess::Start(p, QStringLiteral(PELVCARD), Arguments(book, extra, root));
         p.waitForStarted();
         p.write((password + u'\n').toUtf8());
         // Delivered now: a test that sleeps runs no event loop.
@@ -142,13 +139,7 @@ class TestPelvcardSync : public QObject {
              const QString& password = DavServer::password, const QString& root = {}) const {
         QProcess p;
         Start(p, book, extra, password, root);
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return {-1, {}, {}};
-        }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return ChildProcess::Finish(p);
     }
 
 private slots:
@@ -294,7 +285,7 @@ private slots:
 
         Put(1, Contact(1, Number(1)), &secure);
         r = Sync(book, {}, DavServer::password, secure.Root());
-        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(r.status, 0);
         QCOMPARE(BookLines(book), Expected(cards));
 
         // A new certificate is refused again, with the address book already known: nothing changes.
