@@ -56,16 +56,16 @@ inline Run Finish(QProcess& p, int timeoutMs = 120000) {
         p.kill();
         p.waitForFinished();
     }
+    // Merged channels leave the whole of it in out.
+    const bool merged = p.processChannelMode() == QProcess::MergedChannels;
     Run r;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.err = merged ? QString() : QString::fromUtf8(p.readAllStandardError());
+    QString& said = merged ? r.out : r.err;
     if (!ended) {
-        (p.processChannelMode() == QProcess::MergedChannels ? r.out : r.err) +=
-            QStringLiteral("\n(killed: still running after %1 s)").arg(timeoutMs / 1000);
+        said += QStringLiteral("\n(killed: still running after %1 s)").arg(timeoutMs / 1000);
     }
-    // Merged channels leave the whole of it in out.
-    r.status = {ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                p.processChannelMode() == QProcess::MergedChannels ? r.out : r.err};
+    r.status = {ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, said};
     return r;
 }
 

@@ -25,10 +25,10 @@ while True:
         break
     shown += data
     if not typed and "のパスワード: ".encode() in shown:
-        # Typed once the echo is off: the program flushes what came before.
-        for _ in range(200):
-            if not termios.tcgetattr(fd)[3] & termios.ECHO:
-                break
+        # Typed once the echo is off: the program flushes what came before. A busy machine
+        # may take long to get there.
+        deadline = time.monotonic() + 60
+        while termios.tcgetattr(fd)[3] & termios.ECHO and time.monotonic() < deadline:
             time.sleep(0.01)
         os.write(fd, line)
         typed = True

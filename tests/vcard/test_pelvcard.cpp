@@ -1,5 +1,6 @@
 // The real program from the command line, as a script runs it.
 #include "storage/BookFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 
 #include <QFile>
@@ -9,22 +10,13 @@
 
 namespace {
 
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
+using ChildProcess::Run;
 
 Run pelvcard(const QStringList& arguments, const QString& folder) {
     QProcess p;
     p.setWorkingDirectory(folder);
-    p.start(QStringLiteral(PELVCARD), arguments);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        return {-1, {}, {}};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    ChildProcess::Start(p, QStringLiteral(PELVCARD), arguments);
+    return ChildProcess::Finish(p);
 }
 
 } // namespace

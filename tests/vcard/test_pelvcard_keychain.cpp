@@ -1,6 +1,7 @@
 // pelvcard --sync and the keychain: a Secret Service and a Radicale of the test's own.
 #include "desktop/Credentials.h"
 #include "storage/BookFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DavServer.h"
 #include "tests/support/SecretService.h"
 #include "tests/support/TestFiles.h"
@@ -11,10 +12,8 @@
 
 namespace {
 
-struct Run {
-    int status;
-    QString out; // standard output and error, or what the terminal showed
-};
+// out: standard output and error, or what the terminal showed.
+using ChildProcess::Run;
 
 int BookCount(const QString& path) {
     PhoneBook book;
@@ -45,24 +44,15 @@ class TestPelvcardKeychain : public QObject {
                 QStringLiteral("--user"), DavServer::user};
     }
 
-    Run Finished(QProcess& p) const {
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return {-1, {}};
-        }
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
-    }
-
     // Without a terminal to ask on.
     Run Detached(const QString& book, const QString& serverName) const {
         QProcess p;
         p.setProcessEnvironment(session.env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.setChildProcessModifier([] { ::setsid(); });
-        p.start(QStringLiteral(PELVCARD), Arguments(book, serverName));
+        ChildProcess::Start(p, QStringLiteral(PELVCARD), Arguments(book, serverName));
         p.closeWriteChannel();
-        return Finished(p);
+        return ChildProcess::Finish(p);
     }
 
     // On a terminal of its own, where typed is typed at the password prompt.
@@ -70,11 +60,12 @@ class TestPelvcardKeychain : public QObject {
         QProcess p;
         p.setProcessEnvironment(session.env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(DavServer::python, QStringList{QStringLiteral(ON_TERMINAL), QStringLiteral(PELVCARD)} +
-                                       Arguments(book, serverName));
+        ChildProcess::Start(p, DavServer::python,
+                            QStringList{QStringLiteral(ON_TERMINAL), QStringLiteral(PELVCARD)} +
+                                Arguments(book, serverName));
         p.write((typed + u'\n').toUtf8());
         p.closeWriteChannel();
-        return Finished(p);
+        return ChildProcess::Finish(p);
     }
 
     CredentialAnswer Kept(const QString& serverName) const {
@@ -104,7 +95,7 @@ private slots:
         QTemporaryDir dir;
         const QString book = dir.filePath(QStringLiteral("pelnova210.dat"));
         const Run r = Detached(book, name);
-        QVERIFY2(r.status == 0, qPrintable(r.out));
+        QCOMPARE(r.status, 0);
         QCOMPARE(BookCount(book), 1);
     }
 
@@ -120,7 +111,7 @@ private slots:
         QVERIFY(!QFile::exists(book));
 
         r = OnTerminal(book, name, DavServer::password);
-        QVERIFY2(r.status == 0, qPrintable(r.out));
+        QCOMPARE(r.status, 0);
         QVERIFY2(!r.out.contains(DavServer::password), qPrintable(r.out));
         QCOMPARE(Kept(name).password, DavServer::password);
         QCOMPARE(BookCount(book), 1);
@@ -141,7 +132,7 @@ private slots:
         QVERIFY(!QFile::exists(book));
 
         r = OnTerminal(book, name, DavServer::password);
-        QVERIFY2(r.status == 0, qPrintable(r.out));
+        QCOMPARE(r.status, 0);
         QCOMPARE(Kept(name).password, DavServer::password);
         QCOMPARE(BookCount(book), 1);
     }

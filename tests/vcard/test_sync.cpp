@@ -1,5 +1,6 @@
 // The sync against address books in memory: books and state files are real files.
 #include "storage/BookFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/vcard/SyncFixture.h"
 #include "vcard/Sync.h"
@@ -503,8 +504,8 @@ void TestSync::lockHeldByAnotherProcess() {
     FakeAddressBook server;
     server.Put(u"/sato.vcf"_qs, sato);
     QProcess holder;
-    holder.start(QStringLiteral(SYNC_CHILD), {u"hold"_qs, book + lock, mode});
-    QVERIFY(holder.waitForReadyRead(10000));
+    ChildProcess::Start(holder, QStringLiteral(SYNC_CHILD), {u"hold"_qs, book + lock, mode});
+    QVERIFY(holder.waitForReadyRead(120000));
     QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
     const QByteArray bookBytes = ReadTestFile(book);
     const SyncOutcome r = Sync(book, server);
@@ -514,7 +515,7 @@ void TestSync::lockHeldByAnotherProcess() {
     QVERIFY(!QFileInfo::exists(SyncStatePath(book)));
     QCOMPARE(server.calls, 0);
     holder.kill();
-    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(holder.waitForFinished(120000));
     QCOMPARE(Sync(book, server).status, Status::Done);
 }
 
@@ -600,21 +601,19 @@ void TestSync::killedAtRandomMoments() {
     // from there when it ended by itself.
     const auto runChild = [&](qint64 killAfter, qint64* took = nullptr) {
         QProcess child;
-        child.start(QStringLiteral(SYNC_CHILD), {u"sync"_qs, book, cards});
-        if (!child.waitForReadyRead(10000)) {
-            return -1;
-        }
+        ChildProcess::Start(child, QStringLiteral(SYNC_CHILD), {u"sync"_qs, book, cards});
+        const bool started = child.waitForReadyRead(120000);
         QElapsedTimer timer;
         timer.start();
-        if (killAfter >= 0) {
+        if (started && killAfter >= 0) {
             QThread::usleep(unsigned(killAfter));
             child.kill(); // SIGKILL
         }
-        child.waitForFinished(30000);
+        const ChildProcess::Status status = ChildProcess::Finish(child).status;
         if (took) {
             *took = timer.nsecsElapsed() / 1000;
         }
-        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
+        return status;
     };
 
     prepare();
@@ -634,7 +633,7 @@ void TestSync::killedAtRandomMoments() {
     for (int run = 0; run < 20; ++run) {
         prepare();
         const qint64 at = qint64(QRandomGenerator::global()->bounded(quint64(whole + 1)));
-        if (runChild(at) == -2) {
+        if (runChild(at) == -1) {
             ++killed;
         }
         FolderAddressBook source(cards);
