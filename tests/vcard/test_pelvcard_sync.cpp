@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSslCertificate>
 #include <QTest>
@@ -31,6 +32,9 @@ QByteArray Contact(int i, const QString& number, const QByteArray& extra = {}) {
 QString Number(int i, int version = 0) {
     return QStringLiteral("090-%1-%2").arg(version, 4, 10, QChar(u'0')).arg(i, 4, 10, QChar(u'0'));
 }
+
+// A message in English words (Qt's own, untranslated) inside a Japanese one.
+const QRegularExpression english(QStringLiteral("[A-Za-z]{3,} [A-Za-z]{3,}"));
 
 QString Line(const CardEntry& e) {
     return e.name + u'|' + e.reading + u'|' + e.number;
@@ -401,9 +405,23 @@ private slots:
         const Run r = Sync(book);
         QCOMPARE(r.status, 4);
         QVERIFY(Files(book) == before);
+        QVERIFY2(!r.err.contains(english), qPrintable(r.err));
         server->Fault("clear");
         QCOMPARE(Sync(book).status, 0);
         QCOMPARE(BookLines(book), Expected(cards));
+    }
+
+    // With nothing at the server's port: refused, in Japanese to the end (Qt's own part too).
+    void nothingListens() {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("pelnova210.dat"));
+        bookName = QStringLiteral("連絡先");
+        const Run r = Sync(book, {}, DavServer::password,
+                           QStringLiteral("http://127.0.0.1:%1/").arg(DavServer::FreePort()));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("接続できませんでした")) && !r.err.contains(english),
+                 qPrintable(r.err));
+        QVERIFY(!QFile::exists(book));
     }
 
     // A server that asks for Digest (Sabre/DAV's PDO backend) gets it: the cards come, a wrong
