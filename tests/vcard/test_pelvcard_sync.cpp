@@ -454,6 +454,7 @@ private slots:
 
     // Killed at random moments of real syncs: the next sync ends with the server's cards and the
     // user's own entries, nothing doubled.
+    void killedAtRandomMoments_data() { PeerRows(); }
     void killedAtRandomMoments() {
         QTemporaryDir dir;
         const QString book = Prepare(dir, 80);
