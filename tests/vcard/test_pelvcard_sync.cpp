@@ -424,6 +424,26 @@ private slots:
         QVERIFY(!QFile::exists(book));
     }
 
+    // The address book removed and made again under the same name, with a card changed: the next
+    // sync lists it afresh (the token it kept means nothing there) and follows it.
+    void addressBookMadeAgain_data() { PeerRows(); }
+    void addressBookMadeAgain() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 4);
+        QCOMPARE(Sync(book).status, 0);
+        const int status = DavServer::Http("DELETE", QUrl(server->Root() + bookPath)).status;
+        QVERIFY2(status == 200 || status == 204, qPrintable(QString::number(status)));
+        QCOMPARE(server->MakeBook(bookPath, bookName).status, 201);
+        const std::map<int, QByteArray> before = cards;
+        cards.clear();
+        for (const auto& [i, data] : before) {
+            Put(i, i == 2 ? Contact(i, Number(i, 1)) : data);
+        }
+        const Run r = Sync(book);
+        QVERIFY2(r.status == 0, qPrintable(r.err + r.out));
+        QCOMPARE(BookLines(book), Expected(cards));
+    }
+
     // A server that asks for Digest (Sabre/DAV's PDO backend) gets it: the cards come, a wrong
     // password is refused, nothing is written on either side.
     void digestAuthentication() {
