@@ -136,10 +136,10 @@ public:
         QDirIterator files(top.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString name = top.relativeFilePath(files.next());
-            QFile file(files.filePath());
             if (Scratch(name)) {
                 continue;
             }
+            QFile file(files.filePath());
             lines << name + u' ' +
                          (file.open(QIODevice::ReadOnly)
                               ? QString::fromLatin1(
