@@ -516,9 +516,13 @@ bool CardDavSource::ListBySync(const QByteArray& token, Listing& listing, Remote
                             "</d:sync-token><d:sync-level>1</d:sync-level>"
                             "<d:prop><d:getetag/></d:prop></d:sync-collection>";
     const Reply reply = Send("REPORT", account.addressBookUrl, body, "0", true);
-    if ((reply.status == 403 || reply.status == 409) && !token.isEmpty() &&
-        reply.body.contains("valid-sync-token")) {
-        // The server no longer knows the token: everything, as on a first sync.
+    // The server no longer knows the token: everything, as on a first sync. A server error on a
+    // token is taken the same way (Xandikos answers 500 to one of an address book made again);
+    // the listing only reads. Not when the server is busy or out of room.
+    const bool tokenFailed =
+        (reply.status == 403 || reply.status == 409) && reply.body.contains("valid-sync-token");
+    const bool serverError = reply.status >= 500 && reply.status != 503 && reply.status != 507;
+    if (!token.isEmpty() && !reply.failed && (tokenFailed || serverError)) {
         return ListBySync({}, listing, changes);
     }
     const MultiStatus status = ParseMultiStatus(reply.body, reply.url);

@@ -2,6 +2,8 @@
 
 #include "book/EntryRules.h"
 
+#include <QStringList>
+
 namespace {
 
 bool IsSeparator(QChar c) {
@@ -26,6 +28,44 @@ std::pair<qsizetype, qsizetype> ExtensionAt(const QString& t) {
         }
     }
     return {-1, -1};
+}
+
+// Countries whose numbers are written after the country code with the trunk 0 of a call within
+// the country, which a call from abroad leaves out (Italy's and others' numbers keep their 0).
+const QStringList trunkZero{u"81"_qs, u"82"_qs, u"86"_qs, u"886"_qs, u"44"_qs, u"49"_qs, u"33"_qs, u"61"_qs};
+
+// The country code at the start of t (past the "+"): one of those above, or the digits before the
+// first separator; empty when there is no telling where it ends.
+QString CountryCode(const QString& t) {
+    for (const QString& code : trunkZero) {
+        if (t.startsWith(code)) {
+            return code;
+        }
+    }
+    qsizetype i = 0;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+        ++i;
+    }
+    return i > 0 && i < t.size() && IsSeparator(t[i]) ? t.first(i) : QString();
+}
+
+// Where the number begins after the country code ending at i: past a "(0)", which marks the trunk
+// 0 whatever the country, or where plainZero past a 0 written without parentheses, and past the
+// separators around it.
+qsizetype AfterTrunkZero(const QString& t, qsizetype i, bool plainZero) {
+    const auto separators = [&t](qsizetype at) {
+        while (at < t.size() && IsSeparator(t[at]) && t[at] != u'(') {
+            ++at;
+        }
+        return at;
+    };
+    i = separators(i);
+    if (QStringView(t).sliced(i).startsWith(u"(0)")) {
+        i += 3;
+    } else if (plainZero && i < t.size() && t[i] == u'0') {
+        ++i;
+    }
+    return separators(i);
 }
 
 // The extension as a label shows it: digits, "#" and "*", the pauses between them dropped.
@@ -71,23 +111,14 @@ std::optional<BookPhone> BookNumber(QStringView text) {
     QString prefix;
     if (t.startsWith(u'+')) {
         t.remove(0, 1);
-        if (t.startsWith(u"81")) {
-            // The trunk 0 that the country code replaces, written or not, in parentheses or not.
-            qsizetype i = 2;
-            while (i < t.size() && IsSeparator(t[i]) && t[i] != u'(') {
-                ++i;
-            }
-            if (QStringView(t).sliced(i).startsWith(u"(0)")) {
-                i += 3;
-            } else if (i < t.size() && t[i] == u'0') {
-                ++i;
-            }
-            while (i < t.size() && IsSeparator(t[i]) && t[i] != u'(') {
-                ++i;
-            }
-            t.remove(0, i);
+        const QString code = CountryCode(t);
+        const qsizetype rest = AfterTrunkZero(t, code.size(), trunkZero.contains(code));
+        if (code == u"81") {
+            t.remove(0, rest);
             prefix = QStringLiteral("0");
         } else {
+            // The country code stays apart from the number, which keeps its own first digit.
+            t = code.isEmpty() ? t : code + u'-' + t.sliced(rest);
             prefix = QStringLiteral("010-");
         }
     }

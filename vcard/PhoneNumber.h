@@ -11,7 +11,9 @@ struct BookPhone {
 };
 
 // "+81", with or without the trunk 0 or "(0)" after it, becomes the one leading 0 of a call
-// within the country, another country code the 010 prefix of an international call from it;
+// within the country, another country code the 010 prefix of an international call from it, set
+// apart by a hyphen, with the trunk 0 after it left out as a call from abroad dials it ("(0)"
+// always, a plain 0 for the countries whose numbers never begin with one: +82, +86, ...);
 // spaces, dots, slashes and parentheses become single hyphens between digits. An extension, or
 // what follows a pause or wait (p, w, ",", ";"), is kept apart. Nothing when the number holds
 // anything else (letters, "#", "*") or no digit at all.

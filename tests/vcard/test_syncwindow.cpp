@@ -57,6 +57,7 @@ private slots:
                 .toUpper();
         QTemporaryDir dir;
         const QString book = dir.filePath(QStringLiteral("pelnova210.dat"));
+        const QStringList data = secure.Data();
         Page page(secure.Root(), book, DavServer::password);
         {
             MessageBox::Recorder boxes;
@@ -85,6 +86,7 @@ private slots:
             QCOMPARE(boxes.calls.size(), size_t(1));
             QCOMPARE(boxes.calls[0].title, QStringLiteral("同期完了の確認"));
         }
+        QCOMPARE(secure.Data(), data); // the sync only reads
     }
 
     // An empty password field means the kept one; without a keychain there is none to use.

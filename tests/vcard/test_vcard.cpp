@@ -6,6 +6,7 @@
 #include "vcard/CardFiles.h"
 #include "vcard/Kana.h"
 #include "vcard/PhoneNumber.h"
+#include "vcard/Sync.h"
 #include "vcard/VCard.h"
 
 #include "book/ReadingOrder.h"
@@ -89,6 +90,8 @@ private slots:
     void addEntriesAsOneAtATime();
     void numbers_data();
     void numbers();
+    void numbersOfCards_data();
+    void numbersOfCards();
     void readings_data();
     void readings();
     void readerShapes_data();
@@ -328,6 +331,14 @@ void TestVCard::numbers_data() {
         {"+81 and the trunk 0 without separator", u"+810312345678"_qs, u"0312345678"_qs, {}},
         {"+81(0) without spaces", u"+81(0)312345678"_qs, u"0312345678"_qs, {}},
         {"other country", u"+1 555 123 4567"_qs, u"010-1-555-123-4567"_qs, {}},
+        {"+82", u"+82 10-1234-5678"_qs, u"010-82-10-1234-5678"_qs, {}},
+        {"+82 and the trunk 0", u"+82 010-1234-5678"_qs, u"010-82-10-1234-5678"_qs, {}},
+        {"+82 (0)", u"+82 (0)2 123 4567"_qs, u"010-82-2-123-4567"_qs, {}},
+        {"+82 and the trunk 0 without separator", u"+82010123456"_qs, u"010-82-10123456"_qs, {}},
+        {"+86", u"+86 138 0013 8000"_qs, u"010-86-138-0013-8000"_qs, {}},
+        {"+86 and the trunk 0", u"+86 010 6552 9988"_qs, u"010-86-10-6552-9988"_qs, {}},
+        {"+44 (0)", u"+44 (0)20 7946 0000"_qs, u"010-44-20-7946-0000"_qs, {}},
+        {"+39 keeps its 0", u"+39 06 1234 5678"_qs, u"010-39-06-1234-5678"_qs, {}},
         {"parentheses", u"(03) 1234-5678"_qs, u"03-1234-5678"_qs, {}},
         {"area code in parentheses", u"03(1234)5678"_qs, u"03-1234-5678"_qs, {}},
         {"dots", u"090.1234.5678"_qs, u"090-1234-5678"_qs, {}},
@@ -340,6 +351,8 @@ void TestVCard::numbers_data() {
         {"pause", u"0312345678,,102"_qs, u"0312345678"_qs, u"102"_qs},
         {"wait", u"0312345678w9#"_qs, u"0312345678"_qs, u"9#"_qs},
         {"semicolon", u"0312345678;7"_qs, u"0312345678"_qs, u"7"_qs},
+        {"upper-case pause", u"03-1234-5678P102"_qs, u"03-1234-5678"_qs, u"102"_qs},
+        {"upper-case wait", u"0312345678W9#"_qs, u"0312345678"_qs, u"9#"_qs},
         {"letters", u"0120-ABC-DEF"_qs, {}, {}},
         {"letters after x", u"03-1234-5678 x abc"_qs, {}, {}},
         {"hash", u"#9110"_qs, {}, {}},
@@ -360,6 +373,35 @@ void TestVCard::numbers() {
     if (phone) {
         QVERIFY(NumberIsValid(phone->number));
     }
+}
+
+// The entries a card gives, for the import and the sync alike.
+void TestVCard::numbersOfCards_data() {
+    QTest::addColumn<QByteArray>("tel");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("only number a FAX")
+        << QByteArray("TEL;TYPE=FAX:03-1234-5679") << QStringList{u"山田（FAX）|あ|03-1234-5679"_qs};
+    QTest::newRow("only number a FAX, as 2.1 writes it")
+        << QByteArray("TEL;WORK;FAX:03-1234-5679") << QStringList{u"山田（FAX）|あ|03-1234-5679"_qs};
+    QTest::newRow("upper-case pause")
+        << QByteArray("TEL;TYPE=WORK:03-1234-5678P102") << QStringList{u"山田（内線102）|あ|03-1234-5678"_qs};
+    QTest::newRow("upper-case wait") << QByteArray("TEL:0312345678W9")
+                                     << QStringList{u"山田（内線9）|あ|0312345678"_qs};
+    QTest::newRow("+82") << QByteArray("TEL;TYPE=CELL:+82 10-1234-5678")
+                         << QStringList{u"山田|あ|010-82-10-1234-5678"_qs};
+    QTest::newRow("+86") << QByteArray("TEL;TYPE=CELL:+86 138 0013 8000")
+                         << QStringList{u"山田|あ|010-86-138-0013-8000"_qs};
+}
+
+void TestVCard::numbersOfCards() {
+    QFETCH(QByteArray, tel);
+    QFETCH(QStringList, entries);
+    const QByteArray card =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:山田\r\nSORT-STRING:\xE3\x81\x82\r\n" + tel + "\r\nEND:VCARD\r\n";
+    QCOMPARE(entriesOf(ImportCards(card, nullptr, nullptr).entries), entries);
+    const SyncCardEntries synced = CardEntriesForSync(card, nullptr);
+    QVERIFY(synced.counted);
+    QCOMPARE(entriesOf(synced.entries), entries);
 }
 
 void TestVCard::readings_data() {
