@@ -13,8 +13,9 @@ openbox --sm-disable ${OPENBOX_DEBUG:+--debug} >${OPENBOX_LOG:-/dev/null} 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null; wait $wm 2>/dev/null; rm -rf "$config"' EXIT
 # Openbox names itself early and takes windows only after its start-up: a window mapped in
-# between is left unmanaged. The client list is set when the start-up is over.
-for _ in $(seq 400); do
+# between is left unmanaged. The client list is set when the start-up is over (within a minute
+# on a busy machine).
+for _ in $(seq 1200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
         xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id' && break
     sleep 0.05

@@ -14,7 +14,7 @@ make_program_folder() {
 
 # wait_window NAME [SECONDS]: echoes the id of the first visible window titled exactly NAME.
 wait_window() {
-    local name=$1 seconds=${2:-20} id
+    local name=$1 seconds=${2:-60} id
     for _ in $(seq $((seconds * 10))); do
         id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
         if [ -n "$id" ]; then
@@ -39,7 +39,7 @@ press() {
 # wait_exit PID [SECONDS]: waits for the process (a child of this shell: not in a subshell) to
 # end and sets exit_code to its exit status.
 wait_exit() {
-    local pid=$1 seconds=${2:-20}
+    local pid=$1 seconds=${2:-60}
     for _ in $(seq $((seconds * 10))); do
         if ! kill -0 "$pid" 2>/dev/null; then
             exit_code=0
@@ -65,7 +65,7 @@ option_lines() {
 # wait_new_window NAME OLD_ID [SECONDS]: like wait_window, for a window other than OLD_ID (the
 # next box of the same title).
 wait_new_window() {
-    local name=$1 old=$2 seconds=${3:-20} id
+    local name=$1 old=$2 seconds=${3:-60} id
     for _ in $(seq $((seconds * 10))); do
         id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | grep -vx "$old" | head -n 1)
         if [ -n "$id" ]; then
@@ -80,7 +80,7 @@ wait_new_window() {
 
 # wait_window_of PID NAME [SECONDS]: like wait_window, for a window of that process.
 wait_window_of() {
-    local pid=$1 name=$2 seconds=${3:-20} id
+    local pid=$1 name=$2 seconds=${3:-60} id
     for _ in $(seq $((seconds * 10))); do
         id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^${name}\$" 2>/dev/null | head -n 1)
         if [ -n "$id" ]; then

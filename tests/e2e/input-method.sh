@@ -59,7 +59,7 @@ cat >"$work/bus.conf" <<CONF
 CONF
 /usr/bin/dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile 2>/dev/null &
 bus=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     [ -S "$work/bus" ] && break
     sleep 0.05
 done
@@ -99,8 +99,8 @@ fcitx_call() {
     /usr/bin/dbus-send --session --print-reply=literal --dest=org.fcitx.Fcitx5 /controller \
         "org.fcitx.Fcitx.Controller1.$1" 2>/dev/null
 }
-# Mozc is the last addon Fcitx loads.
-for _ in $(seq 300); do
+# Mozc is the last addon Fcitx loads; a minute for a busy machine.
+for _ in $(seq 600); do
     grep -q 'Loaded addon mozc' "$work/fcitx.log" && fcitx_call State >/dev/null && break
     sleep 0.1
 done

@@ -26,10 +26,10 @@ double_click_exit_image() {
     xdotool mousemove --window "$main" 18 150 click --repeat 2 --delay 80 1
     sleep 0.5
 }
-# expect_active WINDOW WHAT: the window has the keyboard within two seconds.
+# expect_active WINDOW WHAT: the window has the keyboard within 20 seconds (a busy machine is slow).
 expect_active() {
     local active=
-    for _ in $(seq 20); do
+    for _ in $(seq 200); do
         active=$(xdotool getactivewindow 2>/dev/null || true)
         [ "$active" = "$1" ] && return 0
         sleep 0.1

@@ -9,7 +9,7 @@ mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -f "$fifo"' EXIT
-read -r -t 20 display <"$fifo"
+read -r -t 60 display <"$fifo"
 export DISPLAY=":$display"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 # Under the sanitizers, the one-time allocations of the X and D-Bus libraries are not ours.

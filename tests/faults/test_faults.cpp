@@ -712,7 +712,8 @@ void TestFaults::killedSaves() {
         clock.start();
         QVERIFY(p.waitForFinished(60000));
         durations.push_back(clock.nsecsElapsed() / 1000);
-        QCOMPARE(p.exitCode(), int(Probe::Saved));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == Probe::Saved,
+                 p.readAllStandardError().right(2000).constData());
         QCOMPARE(c.State(), u"new"_qs);
     }
     std::sort(durations.begin(), durations.end());
@@ -780,7 +781,7 @@ void TestFaults::staleTemporaryAtNextStart() {
     }
     QVERIFY(c.Reset());
     const Run r = RunCommand(SaverCommand({}, c.args));
-    QCOMPARE(r.code, int(Probe::Saved));
+    QVERIFY2(r.code == Probe::Saved, qPrintable(r.Describe()));
     QCOMPARE(c.State(), u"new"_qs);
     for (const QString& path : stale) {
         QVERIFY2(!QFile::exists(path), qPrintable(path));
@@ -924,7 +925,7 @@ void TestFaults::deadWritersLeftovers() {
     QVERIFY(IsTemporaryOf(leftover.front(), c.file));
 
     const Run second = RunCommand(SaverCommand({}, c.args));
-    QCOMPARE(second.code, int(Probe::Saved));
+    QVERIFY2(second.code == Probe::Saved, qPrintable(second.Describe()));
     QCOMPARE(c.State(), u"new"_qs);
     QCOMPARE(c.Strays(), leftover);
 
@@ -933,7 +934,8 @@ void TestFaults::deadWritersLeftovers() {
     QCOMPARE(c.Strays(), leftover);
 
     if (next == u"convert") {
-        QCOMPARE(RunCommand(SaverCommand({}, c.args)).code, int(Probe::Saved));
+        const Run third = RunCommand(SaverCommand({}, c.args));
+        QVERIFY2(third.code == Probe::Saved, qPrintable(third.Describe()));
         QCOMPARE(c.State(), u"new"_qs);
     } else {
         const QString book = root.filePath(u"in/book.dat"_qs);

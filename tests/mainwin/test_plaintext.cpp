@@ -197,7 +197,7 @@ QString shownToolTip(QWidget* widget, QStringList& fetched) {
 bool eventLoopRuns() {
     bool ran = false;
     QTimer::singleShot(0, [&ran] { ran = true; });
-    return QTest::qWaitFor([&ran] { return ran; }, 2000);
+    return QTest::qWaitFor([&ran] { return ran; }, 60000);
 }
 
 void write(const QString& path, const QByteArray& bytes) {

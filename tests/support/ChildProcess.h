@@ -12,16 +12,19 @@
 
 namespace ChildProcess {
 
-// Starts program with the environment already set on p, or else this process's.
+// Starts program with the environment already set on p, or else this process's. A windowed
+// test's suppressions (tests/lsan.supp) stay with its children: they are windowed programs.
 inline void Start(QProcess& p, const QString& program, const QStringList& arguments) {
     QProcessEnvironment env = p.processEnvironment();
     if (env.isEmpty()) {
         env = QProcessEnvironment::systemEnvironment();
     }
     const QString options = env.value(QStringLiteral("LSAN_OPTIONS"));
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               options + (options.isEmpty() ? QString() : QStringLiteral(":")) +
-                   QStringLiteral("suppressions=" CHILD_LEAK_SUPPRESSIONS ":print_suppressions=0"));
+    if (!options.contains(QStringLiteral("suppressions="))) {
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   options + (options.isEmpty() ? QString() : QStringLiteral(":")) +
+                       QStringLiteral("suppressions=" CHILD_LEAK_SUPPRESSIONS ":print_suppressions=0"));
+    }
     p.setProcessEnvironment(env);
     p.start(program, arguments);
 }

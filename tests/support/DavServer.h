@@ -35,7 +35,7 @@ inline const QString password = QStringLiteral("kaeru-no-uta 7");
 inline bool Available() {
     QProcess probe;
     probe.start(python, {QStringLiteral("-c"), QStringLiteral("import radicale")});
-    return probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
+    return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit &&
            probe.exitCode() == 0;
 }
 
@@ -45,11 +45,14 @@ inline int FreePort() {
     return server.serverPort();
 }
 
+// A server on a busy machine may take long to start: a minute.
 inline bool WaitForPort(int port) {
-    for (int i = 0; i < 200; ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-        if (socket.waitForConnected(100)) {
+        if (socket.waitForConnected(1000)) {
             return true;
         }
         QThread::msleep(50);
@@ -156,7 +159,7 @@ public:
         proxy = std::make_unique<QProcess>();
         proxy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         proxy->start(python, {QStringLiteral(PROXY_SCRIPT), QString::number(port)});
-        if (!proxy->waitForStarted() || !proxy->waitForReadyRead(20000)) {
+        if (!proxy->waitForStarted() || !proxy->waitForReadyRead(60000)) {
             return false;
         }
         proxyPort = proxy->readLine().trimmed().toInt();
@@ -371,7 +374,7 @@ public:
         probe.start(php, {QStringLiteral("-r"),
                           QStringLiteral("exit(in_array('sqlite', PDO::getAvailableDrivers()) && "
                                          "stream_resolve_include_path('Sabre/autoload.php') ? 0 : 1);")});
-        return probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
+        return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit &&
                probe.exitCode() == 0;
     }
 

@@ -41,7 +41,7 @@ public:
         bus.setProcessEnvironment(env);
         bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                            QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        if (!bus.waitForStarted() || !bus.waitForReadyRead(10000)) {
+        if (!bus.waitForStarted() || !bus.waitForReadyRead(60000)) {
             return fail("dbus-daemon did not start");
         }
         const QByteArray address = bus.readLine().trimmed();
@@ -62,15 +62,13 @@ public:
             unlock.write("keyring password of the test\n");
         }
         unlock.closeWriteChannel();
-        if (!unlock.waitForFinished(20000) || unlock.exitCode() != 0) {
+        if (!unlock.waitForFinished(60000) || unlock.exitCode() != 0) {
             return fail("gnome-keyring-daemon --unlock failed");
         }
         QDBusConnectionInterface* names = QDBusConnection::sessionBus().interface();
         const QString secrets = QStringLiteral("org.freedesktop.secrets");
-        for (int i = 0; names && i < 100 && !names->isServiceRegistered(secrets); ++i) {
-            QTest::qWait(50);
-        }
-        if (!names || !names->isServiceRegistered(secrets)) {
+        // The daemon names itself on the bus a moment after the unlock: long on a busy machine.
+        if (!names || !QTest::qWaitFor([&] { return names->isServiceRegistered(secrets).value(); }, 60000)) {
             return fail("no Secret Service on the bus");
         }
         keyringPid = names->servicePid(secrets);

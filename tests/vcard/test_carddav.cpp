@@ -305,7 +305,8 @@ private slots:
         QCOMPARE(Delete(path, "card-1"), 200);
 
         server.Fault(fault);
-        source.SetTimeout(5000);
+        // Short only where the proxy stalls: a busy machine may keep a real answer for seconds.
+        source.SetTimeout(fault.startsWith("stall") ? 5000 : 60000);
         const RemoteChanges second = source.Changes(first.syncToken, known);
         server.Fault("clear");
         QCOMPARE(waited, waits);
