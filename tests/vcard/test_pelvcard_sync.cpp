@@ -185,6 +185,13 @@ class TestPelvcardSync : public QObject {
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
+    // A sync that finds the book as the address book is.
+    void InStep(const QString& book) const {
+        const Run r = Sync(book);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("同じです")), qPrintable(r.out));
+    }
+
 private slots:
     void initTestCase() {
         if (!DavServer::Available()) {
@@ -227,9 +234,7 @@ private slots:
         r = Sync(book, {QStringLiteral("--allow-deletes")});
         QCOMPARE(r.status, 0);
         QCOMPARE(BookLines(book), Expected(cards));
-        r = Sync(book);
-        QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("同じです")), qPrintable(r.out));
+        InStep(book);
     }
 
     // The user's entry stays as the user changed it; the server's new version comes beside it.
@@ -415,9 +420,7 @@ private slots:
         QCOMPARE(Sync(book).status, 0);
         QCOMPARE(BookLines(book), Expected(cards));
         server.Fault("clear");
-        const Run r = Sync(book);
-        QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("同じです")), qPrintable(r.out));
+        InStep(book);
     }
 
     // A server error on a listing by the token is met by a listing without it.
@@ -473,9 +476,7 @@ private slots:
         Put(1, 1);
         QCOMPARE(Sync(book).status, 0);
         QCOMPARE(BookLines(book), Expected(cards));
-        const Run r = Sync(book);
-        QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("同じです")), qPrintable(r.out));
+        InStep(book);
     }
 
     // A state file of the right format but another shape is refused: nothing read as empty,
