@@ -60,7 +60,7 @@ QJsonObject StateJson(const SyncState& s) {
         {u"cards"_qs, cards},
     };
     if (s.fullListing.isValid()) {
-        state.insert(u"fullListing"_qs, s.fullListing.toUTC().toString(Qt::ISODate));
+        state.insert(u"fullListing"_qs, s.fullListing.toUTC().toString(Qt::ISODateWithMs));
     }
     return state;
 }
@@ -116,7 +116,7 @@ public:
                      String(a, u"addressBookUrl"), Bytes(a, u"certificate", 256)};
         s.syncToken = Bytes(o, u"syncToken", longestSyncToken);
         if (o.contains(u"fullListing")) {
-            s.fullListing = QDateTime::fromString(String(o, u"fullListing"), Qt::ISODate);
+            s.fullListing = QDateTime::fromString(String(o, u"fullListing"), Qt::ISODateWithMs);
             ok = ok && s.fullListing.isValid();
         }
         const QJsonValue cards = o.value(u"cards");
