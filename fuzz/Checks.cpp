@@ -10,12 +10,15 @@
 #include "storage/Settings.h"
 #include "tests/support/IcuCp932.h"
 #include "vcard/BookCards.h"
+#include "vcard/CardDav.h"
 #include "vcard/CardFiles.h"
 #include "vcard/Kana.h"
+#include "vcard/SyncState.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
@@ -519,13 +522,61 @@ QString VCards(QByteArrayView bytes) {
     return {};
 }
 
+QString DavAnswers(QByteArrayView bytes) {
+    const QByteArray xml = bytes.toByteArray();
+    const MultiStatusSummary summary =
+        SummarizeMultiStatus(xml, QUrl(u"https://dav.example.jp/taro/book/"_qs));
+    // The same bytes through a plain reader: well-formed, and how deep.
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    int deepest = 0;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            deepest = std::max(deepest, ++depth);
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    if (summary.ok && reader.hasError()) {
+        return QStringLiteral("taken although the XML is not well-formed (%1)").arg(reader.errorString());
+    }
+    if (summary.ok && deepest > CardDavSource::mostDepth) {
+        return QStringLiteral("taken although nested %1 deep").arg(deepest);
+    }
+    return {};
+}
+
+QString StateFiles(QByteArrayView bytes) {
+    const std::optional<StateFile> file = ReadStateFile(bytes.toByteArray());
+    if (!file) {
+        return {};
+    }
+    const QByteArray written = StateFileBytes(*file);
+    const std::optional<StateFile> again = ReadStateFile(written);
+    if (!again) {
+        return u"a state that was read does not read back once written"_qs;
+    }
+    if (StateFileBytes(*again) != written) {
+        return u"a state written, read and written again changes"_qs;
+    }
+    for (const SyncState* s : {&again->state, again->pending ? &*again->pending : nullptr}) {
+        if (s && s->syncToken.size() > longestSyncToken) {
+            return u"a token past its bound was read"_qs;
+        }
+    }
+    return {};
+}
+
 Check ByName(QStringView name) {
-    static const std::array<std::pair<QStringView, Check>, 6> checks{{{u"book", Book},
+    static const std::array<std::pair<QStringView, Check>, 8> checks{{{u"book", Book},
                                                                       {u"settings", Settings},
                                                                       {u"numbers", Numbers},
                                                                       {u"cp932", Cp932},
                                                                       {u"conversion", Conversion},
-                                                                      {u"vcard", VCards}}};
+                                                                      {u"vcard", VCards},
+                                                                      {u"dav", DavAnswers},
+                                                                      {u"state", StateFiles}}};
     for (const auto& [n, check] : checks) {
         if (n == name) {
             return check;

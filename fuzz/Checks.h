@@ -26,6 +26,13 @@ QString Conversion(QByteArrayView bytes);
 // the existing book as it was.
 QString VCards(QByteArrayView bytes);
 
+// The reader of a CardDAV server's multistatus answers takes only well-formed XML within its
+// depth, whatever the bytes.
+QString DavAnswers(QByteArrayView bytes);
+// A state file that reads writes back to bytes that read again, and writing those gives the same
+// bytes: what a sync writes, the next one reads.
+QString StateFiles(QByteArrayView bytes);
+
 using Check = QString (*)(QByteArrayView);
 
 // The check of a fuzz target by its name ("book", "settings", ...); null for an unknown name.

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(book settings numbers cp932 conversion vcard help)
+[ ${#targets[@]} -gt 0 ] || targets=(book settings numbers cp932 conversion vcard dav state help)
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 

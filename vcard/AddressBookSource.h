@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <map>
 #include <vector>
@@ -8,7 +9,7 @@
 // One card as the address book server holds it.
 struct RemoteCard {
     QString href;    // its path on the server, unique within the address book
-    QByteArray etag; // the server's version of it
+    QByteArray etag; // the server's version of it (a digest of data where the server gives none)
     QByteArray data; // the vCard text
 };
 
@@ -27,6 +28,11 @@ struct RemoteChanges {
     // Group cards, left out of cards: their hrefs and ETags, to be passed back among known so that
     // an ETag listing does not fetch them again.
     std::map<QString, QByteArray> groups;
+    // When this listing named every card (none was asked by a token); invalid otherwise.
+    QDateTime listedInFull;
+    // "「card」: why" of cards left out, for the report (too large for a card, or an href the
+    // state cannot keep); such a card stays as the last sync took it.
+    std::vector<QString> leftOut;
 };
 
 // What the server said of the account so far, for the caller to keep or put right.

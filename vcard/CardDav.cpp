@@ -1,6 +1,10 @@
 #include "vcard/CardDav.h"
 
+#include "vcard/SyncState.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -10,8 +14,10 @@
 #include <QSslCertificate>
 #include <QSslError>
 #include <QThread>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace {
@@ -24,6 +30,9 @@ constexpr int maxWaitSeconds = 60;
 constexpr int maxRedirects = 5;
 const QString truncatedListing = QStringLiteral("サーバーが一覧を途中までしか返しませんでした（507）。");
 const QString truncatedReply = QStringLiteral("サーバーの返事が途中で終わっていました。");
+const QString tooDeepReply = QStringLiteral("サーバーの返事の入れ子が深すぎるため、読みませんでした。");
+// Qt keeps no more than this of an answer before it is read here.
+constexpr qint64 readChunk = 1024 * 1024;
 
 // One <response> of a multistatus, with the properties of its successful propstats.
 struct DavResponse {
@@ -41,6 +50,7 @@ struct DavResponse {
 
 struct MultiStatus {
     bool ok = false; // well-formed and complete
+    bool tooDeep = false;
     std::vector<DavResponse> responses;
     QByteArray syncToken;
 };
@@ -116,6 +126,10 @@ MultiStatus ParseMultiStatus(const QByteArray& xml, const QUrl& base) {
         }
         if (token != QXmlStreamReader::StartElement) {
             continue;
+        }
+        if (open.size() >= size_t(CardDavSource::mostDepth)) {
+            result.tooDeep = true;
+            return result;
         }
         if (is(reader, davNs, u"href")) {
             const QString href = reader.readElementText();
@@ -220,6 +234,80 @@ int RetryAfter(const QByteArray& value) {
     return static_cast<int>(std::max<qint64>(QDateTime::currentDateTimeUtc().secsTo(when), 0));
 }
 
+enum class Cut { None, TooLarge, TooSlow, Deadline };
+
+// Waits for the answer to finish, reading it as it comes so that Qt holds no more than
+// readChunk of it: given up past limit bytes, when a window of rateWindowMs after its first
+// byte brings fewer than rateBytes, or at the deadline.
+Cut Receive(QNetworkReply* answer, QByteArray& body, qsizetype limit, qint64 rateBytes, int rateWindowMs,
+            const QDeadlineTimer& deadline) {
+    Cut cut = Cut::None;
+    QTimer rate;
+    QTimer end;
+    qsizetype windowStart = 0;
+    const auto give = [&](Cut why) {
+        if (cut == Cut::None) {
+            cut = why;
+            answer->abort();
+        }
+    };
+    const auto take = [&] {
+        while (cut == Cut::None && answer->bytesAvailable() > 0) {
+            const QByteArray chunk = answer->read(readChunk);
+            if (chunk.size() > limit - body.size()) {
+                give(Cut::TooLarge);
+                return;
+            }
+            body += chunk;
+        }
+        if (!rate.isActive() && !body.isEmpty() && cut == Cut::None && !answer->isFinished()) {
+            windowStart = 0;
+            rate.start(rateWindowMs);
+        }
+    };
+    QObject::connect(&rate, &QTimer::timeout, [&] {
+        if (body.size() - windowStart < rateBytes) {
+            give(Cut::TooSlow);
+        }
+        windowStart = body.size();
+    });
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, [&] { give(Cut::Deadline); });
+    if (!deadline.isForever()) {
+        end.start(int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max())));
+    }
+    QObject::connect(answer, &QIODevice::readyRead, &rate, take);
+    if (!answer->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(answer, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    take();
+    QObject::disconnect(answer, &QIODevice::readyRead, &rate, nullptr);
+    return cut;
+}
+
+QString Size(qsizetype bytes) {
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024))
+                                : QStringLiteral("%1 KB").arg(bytes / 1024);
+}
+
+// A server error of a token's listing that a listing without the token may not meet; not the
+// server's being busy (its Retry-After) or full.
+bool TokenFailed(int status) {
+    return status >= 500 && status <= 599 && status != 503 && status != 507;
+}
+
+// An ETag to compare a card by when the server gives none: a digest of its bytes, which no
+// quoted ETag of a server's equals.
+QByteArray DigestTag(const QByteArray& data) {
+    return "sha256:" + QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+QString CardName(const QString& href) {
+    return WithoutSlash(href).section(u'/', -1);
+}
+
 bool Loopback(const QString& host) {
     if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) {
         return true;
@@ -236,7 +324,8 @@ struct CardDavSource::Reply {
     QString error;       // for the user, when failed
     QByteArray body;
     QByteArray retryAfter;
-    QUrl url; // after the redirects
+    QUrl url;              // after the redirects
+    bool tooLarge = false; // given up past the answer limit
 };
 
 // Every card listed (a full listing) or every card changed since the token.
@@ -259,6 +348,11 @@ void CardDavSource::SetWait(std::function<void(int seconds)> wait_) {
     wait = std::move(wait_);
 }
 
+void CardDavSource::SetDeadline(int seconds) {
+    deadlineSeconds = seconds;
+    deadline.setRemainingTime(qint64(seconds) * 1000);
+}
+
 bool CardDavSource::Allowed(const QUrl& url) const {
     return url.isValid() && !url.host().isEmpty() &&
            (url.scheme() == u"https" || (url.scheme() == u"http" && Loopback(url.host())));
@@ -270,7 +364,14 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
     reply.url = url;
     int retries = 0;
     int waited = 0;
+    const QString late =
+        QStringLiteral("同期が制限時間（%1 秒）を超えたため、接続をやめました。").arg(deadlineSeconds);
     for (int redirects = 0;;) {
+        if (deadline.hasExpired()) {
+            reply.failed = true;
+            reply.error = late;
+            return reply;
+        }
         if (!Allowed(reply.url)) {
             reply.failed = true;
             reply.error =
@@ -291,6 +392,7 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
                               QByteArray("application/xml; charset=utf-8"));
         }
         QNetworkReply* answer = network->sendCustomRequest(request, method, body);
+        answer->setReadBufferSize(readChunk);
         ++requests;
         QString refusal;
         QObject::connect(answer, &QNetworkReply::sslErrors, answer, [&](const QList<QSslError>& errors) {
@@ -310,22 +412,36 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
                     "（%2）。\n証明書の指紋（SHA-256）: %3")
                     .arg(reply.url.host(), errors.value(0).errorString(), QString::fromLatin1(fingerprint));
         });
-        if (!answer->isFinished()) {
-            QEventLoop loop;
-            QObject::connect(answer, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        reply.body.clear();
+        const Cut cut = Receive(answer, reply.body, answerLimit, rateBytes, rateWindowMs, deadline);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
             answer, [](QNetworkReply* r) { r->deleteLater(); });
         reply.status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         passwordRefused = passwordRefused || reply.status == 401;
         signedIn = signedIn || (reply.status >= 200 && reply.status < 300);
-        reply.body = answer->readAll();
         reply.retryAfter = answer->rawHeader("Retry-After");
         const auto error = answer->error();
         if (!refusal.isEmpty()) {
             reply.failed = true;
             reply.error = refusal;
+            return reply;
+        }
+        if (cut != Cut::None) {
+            reply.failed = true;
+            reply.tooLarge = cut == Cut::TooLarge;
+            reply.body.clear();
+            reply.error =
+                cut == Cut::TooLarge
+                    ? QStringLiteral(
+                          "サーバーの返事が大きすぎる（%1 を超えた）ため、受け取るのをやめました。")
+                          .arg(Size(answerLimit))
+                : cut == Cut::TooSlow
+                    ? QStringLiteral("サーバー（%1）の返事が遅すぎる（%2 秒に %3 バイトより少ない）ため、"
+                                     "接続をやめました。")
+                          .arg(reply.url.host())
+                          .arg(rateWindowMs / 1000)
+                          .arg(rateBytes)
+                    : late;
             return reply;
         }
         // Errors of the connection itself (1-99), of a proxy (101-199) and of the protocol (301-399);
@@ -346,7 +462,9 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
         }
         if ((reply.status == 503 || reply.status == 429) && !reply.retryAfter.isEmpty()) {
             const int seconds = RetryAfter(reply.retryAfter);
-            if (seconds >= 0 && retries < maxRetries && waited + seconds <= maxWaitSeconds) {
+            // The waits count against the deadline: one that would pass it is not waited.
+            if (seconds >= 0 && retries < maxRetries && waited + seconds <= maxWaitSeconds &&
+                (deadline.isForever() || qint64(seconds) * 1000 < deadline.remainingTime())) {
                 ++retries;
                 waited += seconds;
                 wait(seconds);
@@ -400,8 +518,8 @@ bool CardDavSource::FindBook(const QUrl& home, DiscoveryResult& result) {
     const Reply reply = Send("PROPFIND", home, PropfindBody(discoveryProps), "1", true);
     const MultiStatus listing = ParseMultiStatus(reply.body, reply.url);
     if (reply.failed || reply.status != 207 || !listing.ok) {
-        result.error =
-            reply.status == 207 ? truncatedReply : Failure(reply, QStringLiteral("アドレス帳の一覧"));
+        result.error = reply.status == 207 ? (listing.tooDeep ? tooDeepReply : truncatedReply)
+                                           : Failure(reply, QStringLiteral("アドレス帳の一覧"));
         return false;
     }
     for (const DavResponse& r : listing.responses) {
@@ -516,13 +634,11 @@ bool CardDavSource::ListBySync(const QByteArray& token, Listing& listing, Remote
                             "</d:sync-token><d:sync-level>1</d:sync-level>"
                             "<d:prop><d:getetag/></d:prop></d:sync-collection>";
     const Reply reply = Send("REPORT", account.addressBookUrl, body, "0", true);
-    // The server no longer knows the token: everything, as on a first sync. A server error on a
-    // token is taken the same way (Xandikos answers 500 to one of an address book made again);
-    // the listing only reads. Not when the server is busy or out of room.
-    const bool tokenFailed =
-        (reply.status == 403 || reply.status == 409) && reply.body.contains("valid-sync-token");
-    const bool serverError = reply.status >= 500 && reply.status != 503 && reply.status != 507;
-    if (!token.isEmpty() && !reply.failed && (tokenFailed || serverError)) {
+    if (!token.isEmpty() &&
+        (((reply.status == 403 || reply.status == 409) && reply.body.contains("valid-sync-token")) ||
+         (!reply.failed && TokenFailed(reply.status)))) {
+        // The server no longer knows the token (or fails on it, as servers do once the address
+        // book was made anew): everything, as on a first sync.
         return ListBySync({}, listing, changes);
     }
     const MultiStatus status = ParseMultiStatus(reply.body, reply.url);
@@ -531,7 +647,7 @@ bool CardDavSource::ListBySync(const QByteArray& token, Listing& listing, Remote
         return false;
     }
     if (!status.ok) {
-        changes.error = truncatedReply;
+        changes.error = status.tooDeep ? tooDeepReply : truncatedReply;
         return false;
     }
     listing.full = token.isEmpty();
@@ -550,7 +666,8 @@ bool CardDavSource::ListBySync(const QByteArray& token, Listing& listing, Remote
             listing.items.emplace_back(r.href, r.etag);
         }
     }
-    changes.syncToken = status.syncToken;
+    // A token longer than the state keeps is not taken: the next sync lists without one.
+    changes.syncToken = status.syncToken.size() <= longestSyncToken ? status.syncToken : QByteArray();
     return true;
 }
 
@@ -563,7 +680,7 @@ bool CardDavSource::ListByEtags(Listing& listing, RemoteChanges& changes) {
         return false;
     }
     if (!status.ok) {
-        changes.error = truncatedReply;
+        changes.error = status.tooDeep ? tooDeepReply : truncatedReply;
         return false;
     }
     listing.full = true;
@@ -580,10 +697,16 @@ bool CardDavSource::ListByEtags(Listing& listing, RemoteChanges& changes) {
     return true;
 }
 
-bool CardDavSource::Fetch(const std::vector<QString>& hrefs, RemoteChanges& changes,
-                          std::vector<QString>& gone) {
-    for (size_t first = 0; first < hrefs.size(); first += maxMultiget) {
-        const size_t end = std::min(hrefs.size(), first + maxMultiget);
+bool CardDavSource::Fetch(const std::vector<QString>& hrefs, const std::map<QString, QByteArray>& listed,
+                          RemoteChanges& changes, std::vector<QString>& gone) {
+    const auto tooLarge = [&](const QString& href) {
+        changes.leftOut.push_back(
+            QStringLiteral("「%1」: カードが大きすぎる（%2 を超える）ため、取り込みませんでした")
+                .arg(CardName(href), Size(largestCard)));
+    };
+    size_t batch = maxMultiget;
+    for (size_t first = 0; first < hrefs.size();) {
+        const size_t end = std::min(hrefs.size(), first + batch);
         QByteArray body =
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
             "<c:addressbook-multiget xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
@@ -595,22 +718,44 @@ bool CardDavSource::Fetch(const std::vector<QString>& hrefs, RemoteChanges& chan
         }
         body += "</c:addressbook-multiget>";
         const Reply reply = Send("REPORT", account.addressBookUrl, body, "1", true);
+        if (reply.tooLarge) {
+            // Asked again in halves; a single card over the limit is left out.
+            if (end - first > 1) {
+                batch = (end - first) / 2;
+            } else {
+                tooLarge(hrefs[first]);
+                first = end;
+            }
+            continue;
+        }
         const MultiStatus status = ParseMultiStatus(reply.body, reply.url);
         if (reply.failed || reply.status != 207) {
             changes.error = Failure(reply, QStringLiteral("カードの読み込み"));
+            return false;
+        }
+        if (status.tooDeep) {
+            changes.error = tooDeepReply;
             return false;
         }
         for (const DavResponse& r : status.responses) {
             if (asked.erase(r.href) == 0) {
                 continue;
             }
+            // Without an ETag in the answer the listing's stands, failing that the card's digest.
+            QByteArray etag = r.etag.size() <= longestEtag ? r.etag : QByteArray();
+            if (etag.isEmpty()) {
+                const auto it = listed.find(r.href);
+                etag = it != listed.end() && !it->second.isEmpty() ? it->second : DigestTag(r.data);
+            }
             if (r.status == 404) {
                 gone.push_back(r.href);
+            } else if (r.data.size() > largestCard) {
+                tooLarge(r.href);
             } else if (IsGroup(r.data)) {
                 // Left out of the cards, but handed back so that the caller counts it as known.
-                changes.groups[r.href] = r.etag;
+                changes.groups[r.href] = etag;
             } else if (!r.data.isEmpty()) {
-                changes.cards.push_back({r.href, r.etag, r.data});
+                changes.cards.push_back({r.href, etag, r.data});
             } else {
                 asked.insert(r.href);
             }
@@ -621,6 +766,7 @@ bool CardDavSource::Fetch(const std::vector<QString>& hrefs, RemoteChanges& chan
                     .arg(asked.size());
             return false;
         }
+        first = end;
     }
     return true;
 }
@@ -639,6 +785,8 @@ RemoteChanges CardDavSource::Changes(const QByteArray& syncToken,
             changes.groups.clear();
             changes.syncToken.clear();
             changes.fullListing = false;
+            changes.listedInFull = {};
+            changes.leftOut.clear();
         }
         return changes;
     };
@@ -668,21 +816,42 @@ RemoteChanges CardDavSource::Changes(const QByteArray& syncToken,
     }
     Listing listing;
     const bool bySync = !syncToken.isEmpty() || bookSyncCollection;
+    const QDateTime listedAt = QDateTime::currentDateTimeUtc();
     if (!(bySync ? ListBySync(syncToken, listing, changes) : ListByEtags(listing, changes))) {
         return done(false);
     }
+    if (listing.items.size() + listing.removed.size() > size_t(mostCards)) {
+        changes.error = QStringLiteral("アドレス帳のカードが多すぎる（%1枚を超える）ため、同期しません。"
+                                       "別のアドレス帳を選んで下さい（--addressbook）。")
+                            .arg(mostCards);
+        return done(false);
+    }
     std::vector<QString> wanted;
-    std::set<QString> listed;
+    std::map<QString, QByteArray> listed;
     for (const auto& [href, etag] : listing.items) {
-        listed.insert(href);
+        // What the state could not keep is not taken.
+        if (href.toUtf8().size() > longestHref || std::any_of(href.begin(), href.end(), [](QChar c) {
+                return c.category() == QChar::Other_Control;
+            })) {
+            changes.leftOut.push_back(
+                QStringLiteral(
+                    "「%1」: カードの名前（href）が長すぎるか、使えない文字を含むため、取り込みませんでした")
+                    .arg(CardName(href).left(40)));
+            continue;
+        }
+        const QByteArray kept = etag.size() <= longestEtag ? etag : QByteArray();
+        listed.emplace(href, kept);
         const auto it = known.find(href);
         // A card without an ETag cannot be compared: it is fetched.
-        if (etag.isEmpty() || it == known.end() || it->second != etag) {
+        if (kept.isEmpty() || it == known.end() || it->second != kept) {
             wanted.push_back(href);
         }
     }
     std::vector<QString> gone;
-    if (!Fetch(wanted, changes, gone)) {
+    if (listing.full) {
+        changes.listedInFull = listedAt;
+    }
+    if (!Fetch(wanted, listed, changes, gone)) {
         return done(false);
     }
     if (listing.full && known.empty()) {
@@ -701,4 +870,14 @@ RemoteChanges CardDavSource::Changes(const QByteArray& syncToken,
     }
     changes.removed.assign(removed.begin(), removed.end());
     return done(true);
+}
+
+MultiStatusSummary SummarizeMultiStatus(const QByteArray& xml, const QUrl& base) {
+    const MultiStatus status = ParseMultiStatus(xml, base);
+    MultiStatusSummary summary{status.ok, int(status.responses.size()), 0, status.syncToken};
+    for (const DavResponse& r : status.responses) {
+        summary.textBytes += r.href.size() + r.etag.size() + r.data.size() + r.displayName.size() +
+                             r.principal.size() + r.home.size();
+    }
+    return summary;
 }

@@ -3,6 +3,7 @@
 #include "vcard/AddressBookSource.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -61,8 +62,23 @@ public:
     void SetWait(std::function<void(int seconds)> wait);
     // How long a request may stay without any traffic before it is given up.
     void SetTimeout(int milliseconds) { timeoutMs = milliseconds; }
+    // All the work from now on (discovery, listings, fetches and the server's waits) ends within
+    // this many seconds.
+    void SetDeadline(int seconds);
+    // An answer that has begun must bring at least bytes in each window of milliseconds after
+    // its first byte (a server that trickles its answer holds the sync no longer).
+    void SetMinimumRate(qint64 bytes, int milliseconds) {
+        rateBytes = bytes;
+        rateWindowMs = milliseconds;
+    }
+    // The most one answer may bring; a multiget over it is asked again in halves.
+    void SetAnswerLimit(qsizetype bytes) { answerLimit = bytes; }
 
     static constexpr int maxMultiget = 100; // hrefs per addressbook-multiget
+    // 100 cards with photos of a phone's size fit in one answer.
+    static constexpr qsizetype largestAnswer = 32 * 1024 * 1024;
+    static constexpr qsizetype largestCard = 2 * 1024 * 1024;
+    static constexpr int mostDepth = 64; // elements open at once in a server's XML
 
 private:
     struct Reply;
@@ -74,12 +90,18 @@ private:
     QString Failure(const Reply& reply, const QString& what) const;
     bool ListBySync(const QByteArray& token, Listing& listing, RemoteChanges& changes);
     bool ListByEtags(Listing& listing, RemoteChanges& changes);
-    bool Fetch(const std::vector<QString>& hrefs, RemoteChanges& changes, std::vector<QString>& gone);
+    bool Fetch(const std::vector<QString>& hrefs, const std::map<QString, QByteArray>& listed,
+               RemoteChanges& changes, std::vector<QString>& gone);
 
     CardDavAccount account;
     std::unique_ptr<QNetworkAccessManager> network;
     std::function<void(int)> wait;
     int timeoutMs = 60000;
+    QDeadlineTimer deadline = QDeadlineTimer::Forever;
+    int deadlineSeconds = 0;
+    qint64 rateBytes = 16 * 1024;
+    int rateWindowMs = 30000;
+    qsizetype answerLimit = largestAnswer;
     int requests = 0;
     bool bookSyncCollection = false;
     bool bookSyncKnown = false;
@@ -87,3 +109,12 @@ private:
     bool signedIn = false;
     bool passwordRefused = false;
 };
+
+// What the reader of a server's multistatus answers takes from any bytes, for the fuzz target.
+struct MultiStatusSummary {
+    bool ok = false; // well-formed, complete and within the depth
+    int responses = 0;
+    qsizetype textBytes = 0; // of the hrefs, ETags, cards and names taken
+    QByteArray syncToken;
+};
+MultiStatusSummary SummarizeMultiStatus(const QByteArray& xml, const QUrl& base);

@@ -2,7 +2,7 @@
 #include "vcard/OpenAddressBook.h"
 
 std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount& account, const QString& password,
-                                                   QString* error, SourceAccess* access) {
+                                                   QString* error, SourceAccess* access, int timeoutSeconds) {
     CardDavAccount dav;
     dav.server = account.server;
     dav.user = account.user;
@@ -11,6 +11,7 @@ std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount& account, const Q
     dav.addressBookUrl = QUrl(account.addressBookUrl);
     dav.acceptedFingerprint = account.certificate;
     auto source = std::make_unique<CardDavSource>(std::move(dav));
+    source->SetDeadline(timeoutSeconds);
     if (account.addressBookUrl.isEmpty()) {
         const DiscoveryResult found = source->Discover();
         if (!found.ok) {

@@ -28,6 +28,7 @@ const char usage[] =
     "  ふりがなが分からないカードは取り込まず、名前と理由を示します。\n"
     "  pelvcard --sync BOOK --server URL --user NAME [--addressbook NAME] [--dry-run]\n"
     "           [--allow-deletes] [--password-stdin] [--accept-certificate FINGERPRINT]\n"
+    "           [--timeout SECONDS]\n"
     "                   BOOK をCardDAVのアドレス帳に合わせます（記録は BOOK.sync）\n"
     "  --addressbook    同期するアドレス帳の名前（既定は前回のもの、初めては最初のもの）\n"
     "  --dry-run        変わるところを示すだけで、何も書き換えません\n"
@@ -37,6 +38,7 @@ const char usage[] =
     "  --accept-certificate FINGERPRINT\n"
     "                   このコンピューターが信頼しない証明書を、指紋（SHA-256）が同じときだけ\n"
     "                   受け入れます（BOOK.sync に記録され、次からは要りません）\n"
+    "  --timeout SECONDS サーバーとのやり取りをこの秒数でやめます（既定は900秒）\n"
     "終了状態:\n"
     "  0  すべて書き出した、すべて取り込んだ、または同期した\n"
     "  1  失敗した、または取り込める項目がなかった（何も書いていません）\n"
@@ -93,9 +95,11 @@ int SyncCommand(const QStringList& arguments) {
     bool allowDeletes = false;
     bool passwordStdin = false;
     QString certificate;
+    QString timeout;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         QString* value = a == u"--sync"                 ? &book
+                         : a == u"--timeout"            ? &timeout
                          : a == u"--server"             ? &account.server
                          : a == u"--user"               ? &account.user
                          : a == u"--addressbook"        ? &account.addressBook
@@ -116,8 +120,11 @@ int SyncCommand(const QStringList& arguments) {
             return WrongArguments();
         }
     }
+    bool seconds = true;
+    const int timeoutSeconds = timeout.isEmpty() ? defaultSyncSeconds : timeout.toInt(&seconds);
     if (book.isEmpty() || account.server.isEmpty() || account.user.isEmpty() ||
-        (!certificate.isEmpty() && Fingerprint(certificate).isEmpty())) {
+        (!certificate.isEmpty() && Fingerprint(certificate).isEmpty()) || !seconds || timeoutSeconds <= 0 ||
+        timeoutSeconds > 24 * 60 * 60) {
         return WrongArguments();
     }
     // The keychain only for a password that the user types: a script keeps its own.
@@ -159,6 +166,7 @@ int SyncCommand(const QStringList& arguments) {
     const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
     SyncOptions options;
     options.dryRun = dryRun;
+    options.timeoutSeconds = timeoutSeconds;
     options.confirmRemovals = [allowDeletes](const std::vector<CardEntry>&) { return allowDeletes; };
     SourceAccess access;
     SyncOutcome outcome = SyncFromServer(book, account, *password, options, dictionary.get(), access);

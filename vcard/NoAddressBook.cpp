@@ -2,7 +2,7 @@
 
 // For a build without the CardDAV client.
 std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount&, const QString&, QString* error,
-                                                   SourceAccess*) {
+                                                   SourceAccess*, int) {
     if (error) {
         *error = QStringLiteral(
             "このＰＥＬＶＣＡＲＤはアドレス帳のサーバーに接続できません（CardDAVの接続がありません）。");

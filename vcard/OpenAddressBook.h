@@ -7,12 +7,14 @@
 #include <QString>
 #include <memory>
 
-// The address book on the account's server, ready for a sync. account may gain what discovery
-// found (the address book's URL), for the state file to keep. Null, with error set for the user,
-// when the server cannot be reached or refuses; access then says whether it was the password or
-// the certificate that was refused (later refusals: the source's Access()).
+// The address book on the account's server, ready for a sync that ends within timeoutSeconds.
+// account may gain what discovery found (the address book's URL), for the state file to keep.
+// Null, with error set for the user, when the server cannot be reached or refuses; access then
+// says whether it was the password or the certificate that was refused (later refusals: the
+// source's Access()).
 std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount& account, const QString& password,
-                                                   QString* error, SourceAccess* access = nullptr);
+                                                   QString* error, SourceAccess* access = nullptr,
+                                                   int timeoutSeconds = defaultSyncSeconds);
 
 // Opens the account's address book and syncs the book from it; access says what the server said
 // of the password and the certificate.
@@ -21,7 +23,8 @@ inline SyncOutcome SyncFromServer(const QString& bookPath, SyncAccount& account,
                                   SourceAccess& access) {
     access = {};
     QString error;
-    const std::unique_ptr<AddressBookSource> source = OpenAddressBook(account, password, &error, &access);
+    const std::unique_ptr<AddressBookSource> source =
+        OpenAddressBook(account, password, &error, &access, options.timeoutSeconds);
     if (!source) {
         return {SyncOutcome::Status::Failed, error};
     }

@@ -202,6 +202,10 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
     SyncState& next = p.plan.next;
     next = state;
     next.syncToken = changes.syncToken;
+    if (changes.listedInFull.isValid()) {
+        next.fullListing = changes.listedInFull;
+    }
+    p.plan.leftOut = changes.leftOut;
     QHash<QString, size_t> at;
     for (size_t i = 0; i < next.cards.size(); ++i) {
         at.insert(next.cards[i].href, i);
@@ -220,7 +224,9 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
     for (const RemoteCard& remote : remotes) {
         listed.insert(remote.href);
         const auto known = at.constFind(remote.href);
-        if (known != at.cend() && next.cards[*known].etag == remote.etag && !next.cards[*known].gone) {
+        // A card without a version to compare by is taken as changed.
+        if (known != at.cend() && !remote.etag.isEmpty() && next.cards[*known].etag == remote.etag &&
+            !next.cards[*known].gone) {
             continue;
         }
         SyncCardEntries entries = CardEntriesForSync(remote.data, dictionary);
@@ -351,7 +357,7 @@ bool RemovalsNeedYes(int removals, int bookCount) {
 
 SyncAccount RememberedAccount(const QString& bookPath, const SyncAccount& given) {
     QByteArray bytes;
-    if (!ReadWholeFile(SyncStatePath(bookPath), bytes)) {
+    if (!ReadWholeFile(SyncStatePath(bookPath), bytes, largestStateFile)) {
         return given;
     }
     const std::optional<StateFile> file = ReadStateFile(bytes);
@@ -486,7 +492,7 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
     QByteArray stateBytes;
     std::optional<StateFile> file;
     if (NameTaken(statePath)) {
-        if (!ReadWholeFile(statePath, stateBytes) || !(file = ReadStateFile(stateBytes))) {
+        if (!ReadWholeFile(statePath, stateBytes, largestStateFile) || !(file = ReadStateFile(stateBytes))) {
             return Fail(QStringLiteral("同期の記録（%1）を読み込めませんでした。").arg(ShownPath(statePath)));
         }
     }
@@ -532,7 +538,7 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
             known.emplace(c.href, c.etag);
         }
     }
-    const RemoteChanges changes = source.Changes(state.syncToken, known);
+    const RemoteChanges changes = source.Changes(ListingToken(state, QDateTime::currentDateTimeUtc()), known);
     if (!changes.complete) {
         return Stop(QStringLiteral("サーバーから全部を受け取れませんでした: %1").arg(changes.error));
     }

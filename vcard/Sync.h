@@ -60,8 +60,12 @@ bool RemovalsNeedYes(int removals, int bookCount);
 // discovery found last time and the certificate the user accepted.
 SyncAccount RememberedAccount(const QString& bookPath, const SyncAccount& given);
 
+// The whole network part of a sync ends within this, waits the server asks for included.
+inline constexpr int defaultSyncSeconds = 900;
+
 struct SyncOptions {
     bool dryRun = false;
+    int timeoutSeconds = defaultSyncSeconds;
     // Asked once, with the entries a sync would remove; no answer is a no.
     std::function<bool(const std::vector<CardEntry>& removals)> confirmRemovals;
 };

@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -18,30 +20,25 @@ QJsonArray EntriesJson(const std::vector<CardEntry>& entries) {
     return array;
 }
 
-std::vector<CardEntry> EntriesFrom(const QJsonValue& value) {
-    std::vector<CardEntry> entries;
-    for (const QJsonValue& v : value.toArray()) {
-        const QJsonObject o = v.toObject();
-        entries.push_back(
-            {o.value(u"name").toString(), o.value(u"reading").toString(), o.value(u"number").toString()});
-    }
-    return entries;
-}
-
 QString Text(const QByteArray& bytes) {
     return QString::fromUtf8(bytes);
 }
 
-QByteArray Bytes(const QJsonValue& value) {
-    return value.toString().toUtf8();
+// Only what the state keeps: a longer value is written empty.
+QString Bounded(const QString& text, qsizetype longest) {
+    return text.size() <= longest ? text : QString();
 }
 
 QJsonObject StateJson(const SyncState& s) {
     QJsonArray cards;
     for (const SyncedCard& c : s.cards) {
+        // The source takes no such card; one that came otherwise is forgotten, not written.
+        if (c.href.toUtf8().size() > longestHref) {
+            continue;
+        }
         QJsonObject card{{u"href"_qs, c.href},
-                         {u"uid"_qs, c.uid},
-                         {u"etag"_qs, Text(c.etag)},
+                         {u"uid"_qs, Bounded(c.uid, longestUid)},
+                         {u"etag"_qs, c.etag.size() <= longestEtag ? Text(c.etag) : QString()},
                          {u"entries"_qs, EntriesJson(c.entries)}};
         if (!c.kept.empty()) {
             card.insert(u"kept"_qs, EntriesJson(c.kept));
@@ -52,36 +49,104 @@ QJsonObject StateJson(const SyncState& s) {
         cards.append(card);
     }
     const SyncAccount& a = s.account;
-    return QJsonObject{
+    QJsonObject state{
         {u"book"_qs, QJsonObject{{u"path"_qs, s.bookPath}, {u"digest"_qs, Text(s.bookDigest.toHex())}}},
         {u"account"_qs, QJsonObject{{u"server"_qs, a.server},
                                     {u"user"_qs, a.user},
                                     {u"addressBook"_qs, a.addressBook},
                                     {u"addressBookUrl"_qs, a.addressBookUrl},
                                     {u"certificate"_qs, Text(a.certificate)}}},
-        {u"syncToken"_qs, Text(s.syncToken)},
+        {u"syncToken"_qs, s.syncToken.size() <= longestSyncToken ? Text(s.syncToken) : QString()},
         {u"cards"_qs, cards},
     };
+    if (s.fullListing.isValid()) {
+        state.insert(u"fullListing"_qs, s.fullListing.toUTC().toString(Qt::ISODateWithMs));
+    }
+    return state;
 }
 
-SyncState StateFrom(const QJsonObject& o) {
-    SyncState s;
-    const QJsonObject book = o.value(u"book").toObject();
-    s.bookPath = book.value(u"path").toString();
-    s.bookDigest = QByteArray::fromHex(Bytes(book.value(u"digest")));
-    const QJsonObject a = o.value(u"account").toObject();
-    s.account = {a.value(u"server").toString(), a.value(u"user").toString(),
-                 a.value(u"addressBook").toString(), a.value(u"addressBookUrl").toString(),
-                 Bytes(a.value(u"certificate"))};
-    s.syncToken = Bytes(o.value(u"syncToken"));
-    for (const QJsonValue& v : o.value(u"cards").toArray()) {
-        const QJsonObject c = v.toObject();
-        s.cards.push_back({c.value(u"href").toString(), c.value(u"uid").toString(), Bytes(c.value(u"etag")),
-                           EntriesFrom(c.value(u"entries")), EntriesFrom(c.value(u"kept")),
-                           c.value(u"gone").toBool()});
+// Reads what StateJson writes and refuses anything else: a value of another type, a missing
+// one, or one past the state's bounds.
+class StateReader {
+public:
+    bool ok = true;
+
+    QString String(const QJsonObject& o, QStringView key, qsizetype longestUtf8 = -1) {
+        const QJsonValue v = o.value(key);
+        if (!v.isString()) {
+            ok = false;
+            return {};
+        }
+        QString text = v.toString();
+        if (longestUtf8 >= 0 && text.toUtf8().size() > longestUtf8) {
+            ok = false;
+        }
+        return text;
     }
-    return s;
-}
+    QByteArray Bytes(const QJsonObject& o, QStringView key, qsizetype longest) {
+        return String(o, key, longest).toUtf8();
+    }
+    QJsonObject Object(const QJsonValue& v) {
+        ok = ok && v.isObject();
+        return v.toObject();
+    }
+    std::vector<CardEntry> Entries(const QJsonValue& value) {
+        std::vector<CardEntry> entries;
+        if (!value.isArray()) {
+            ok = false;
+            return entries;
+        }
+        for (const QJsonValue& v : value.toArray()) {
+            const QJsonObject o = Object(v);
+            entries.push_back({String(o, u"name"), String(o, u"reading"), String(o, u"number")});
+        }
+        return entries;
+    }
+
+    SyncState State(const QJsonObject& o) {
+        SyncState s;
+        const QJsonObject book = Object(o.value(u"book"));
+        s.bookPath = String(book, u"path");
+        const QByteArray digest = Bytes(book, u"digest", 64);
+        static const QRegularExpression hex(QStringLiteral("^(?:[0-9a-f]{64})?$"));
+        ok = ok && hex.match(QString::fromLatin1(digest)).hasMatch();
+        s.bookDigest = QByteArray::fromHex(digest);
+        const QJsonObject a = Object(o.value(u"account"));
+        s.account = {String(a, u"server"), String(a, u"user"), String(a, u"addressBook"),
+                     String(a, u"addressBookUrl"), Bytes(a, u"certificate", 256)};
+        s.syncToken = Bytes(o, u"syncToken", longestSyncToken);
+        if (o.contains(u"fullListing")) {
+            s.fullListing = QDateTime::fromString(String(o, u"fullListing"), Qt::ISODateWithMs);
+            ok = ok && s.fullListing.isValid();
+        }
+        const QJsonValue cards = o.value(u"cards");
+        ok = ok && cards.isArray();
+        QSet<QString> hrefs;
+        for (const QJsonValue& v : cards.toArray()) {
+            const QJsonObject c = Object(v);
+            SyncedCard card{String(c, u"href", longestHref),
+                            String(c, u"uid"),
+                            Bytes(c, u"etag", longestEtag),
+                            Entries(c.value(u"entries")),
+                            {},
+                            false};
+            ok = ok && card.uid.size() <= longestUid && !hrefs.contains(card.href);
+            hrefs.insert(card.href);
+            if (c.contains(u"kept")) {
+                card.kept = Entries(c.value(u"kept"));
+            }
+            if (c.contains(u"gone")) {
+                ok = ok && c.value(u"gone").isBool();
+                card.gone = c.value(u"gone").toBool();
+            }
+            if (!ok) {
+                break;
+            }
+            s.cards.push_back(std::move(card));
+        }
+        return s;
+    }
+};
 
 } // namespace
 
@@ -101,18 +166,32 @@ QByteArray StateFileBytes(const StateFile& file) {
 }
 
 std::optional<StateFile> ReadStateFile(const QByteArray& bytes) {
+    if (bytes.size() > largestStateFile) {
+        return std::nullopt;
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     const QJsonObject root = document.object();
-    if (error.error != QJsonParseError::NoError || root.value(u"format").toString() != formatName ||
-        root.value(u"version").toInt() != formatVersion || !root.value(u"state").isObject()) {
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        root.value(u"format").toString() != formatName || root.value(u"version").toInt() != formatVersion ||
+        !root.value(u"state").isObject()) {
         return std::nullopt;
     }
-    StateFile file{StateFrom(root.value(u"state").toObject()), std::nullopt};
-    if (root.value(u"pending").isObject()) {
-        file.pending = StateFrom(root.value(u"pending").toObject());
+    StateReader reader;
+    StateFile file{reader.State(root.value(u"state").toObject()), std::nullopt};
+    if (root.contains(u"pending")) {
+        file.pending = reader.State(reader.Object(root.value(u"pending")));
+    }
+    if (!reader.ok) {
+        return std::nullopt;
     }
     return file;
+}
+
+QByteArray ListingToken(const SyncState& state, const QDateTime& now) {
+    const bool due = !state.fullListing.isValid() || state.fullListing > now ||
+                     state.fullListing.secsTo(now) >= fullListingSeconds;
+    return due ? QByteArray() : state.syncToken;
 }
 
 const SyncState& StateForBook(const StateFile& file, const QByteArray& bookDigest) {

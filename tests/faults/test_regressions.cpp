@@ -22,7 +22,8 @@ void TestRegressions::checksHold_data() {
         while (it.hasNext()) {
             const QString path = it.next();
             ++inputs;
-            for (const char* check : {"book", "settings", "numbers", "cp932", "conversion", "vcard"}) {
+            for (const char* check :
+                 {"book", "settings", "numbers", "cp932", "conversion", "vcard", "dav", "state"}) {
                 QTest::addRow("%s %s", check, qPrintable(path.mid(int(sizeof(SOURCE_DIR))))) << check << path;
             }
         }

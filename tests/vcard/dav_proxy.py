@@ -1,8 +1,8 @@
 """A proxy in front of a CardDAV server that makes the faults real servers show, on request.
 
 Usage: dav_proxy.py UPSTREAM_PORT. Prints the port it listens on (127.0.0.1), then serves.
-POST /__fault with "NAME COUNT [listing|multiget|any]" arms a fault for the next COUNT matching
-requests (COUNT -1: for ever; of the rewriting faults, all armed ones apply); POST /__fault with "clear" disarms all. GET /__stats answers
+POST /__fault with "NAME COUNT [listing|multiget|token|any]" arms a fault for the next COUNT matching
+requests (token: a listing by a sync token) (COUNT -1: for ever; of the rewriting faults, all armed ones apply); POST /__fault with "clear" disarms all. GET /__stats answers
 "requests N\nmaxhrefs M\n" and resets them.
 Faults: noetag (listings lose their ETags), truncate (half a listing and a 507 for the
 collection), badtoken (the sync token sent is replaced by one the server never gave), busy:S
@@ -10,8 +10,14 @@ collection), badtoken (the sync token sent is replaced by one the server never g
 name), stall (no answer for 20 s), cut (half the reply, then the connection closed although the length
 said more), short (half the reply without a length, then closed), nosync (the collection does
 not offer sync-collection).
+Hostile answers: endless (a 207 in chunks that never ends), huge:MB (a 207 of that many MiB),
+deep (XML nested 100000 deep), trickle (the reply one byte a second), bigtoken:MB (the sync
+token replaced by one of that many MiB), servererror (500), backtoken (no changes and the first
+token the proxy saw for the collection, as a server that made the address book anew answers).
+Each stops by itself once the client has gone or after 1 GiB.
 """
 
+import errno
 import http.client
 import http.server
 import re
@@ -23,6 +29,11 @@ UPSTREAM = ("127.0.0.1", int(sys.argv[1]))
 lock = threading.Lock()
 faults = []  # [name, count, kind]
 stats = {"requests": 0, "maxhrefs": 0}
+first_tokens = {}  # path -> the first sync token its listings gave
+MIB = 1024 * 1024
+MOST_SENT = 1024 * MIB
+RESPONSE = (b"<d:response><d:href>/taro/endless/%08d.vcf</d:href><d:propstat><d:prop>"
+            b"<d:getetag>\"e\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
 
 
 def kind_of(method, headers, body):
@@ -34,12 +45,12 @@ def kind_of(method, headers, body):
     return "other"
 
 
-def take_faults(kind):
+def take_faults(kinds):
     taken = []
     with lock:
         for fault in faults:
             name, count, wanted = fault
-            if count != 0 and wanted in ("any", kind):
+            if count != 0 and (wanted == "any" or wanted in kinds):
                 if count > 0:
                     fault[1] -= 1
                 taken.append(name)
@@ -85,8 +96,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             stats["requests"] += 1
             if kind == "multiget":
                 stats["maxhrefs"] = max(stats["maxhrefs"], body.count(b"<d:href>"))
-        taken = take_faults(kind)
+        token = re.search(rb"<d:sync-token>([^<]+)</d:sync-token>", body)
+        taken = take_faults({kind, "token"} if kind == "listing" and token else {kind})
         fault = taken[0] if taken else None
+        if fault and self.hostile(fault, token.group(1) if token else None):
+            return
         if fault and fault.startswith("busy:"):
             return self.answer(503, {"Retry-After": fault[5:]}, b"busy")
         if fault and fault.startswith("toomany:"):
@@ -110,6 +124,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         upstream.close()
         # Servers name the DAV: namespace with a prefix of their choice or none.
         p = rb"(?:\w+:)?"
+        given = re.search(rb"<(%s)sync-token>([^<]+)</\1sync-token>" % p, data)
+        if given:
+            with lock:
+                first_tokens.setdefault(self.path, given.group(2))
+        big = [f for f in taken if f.startswith("bigtoken:")]
+        if big and given:
+            huge = b"http://radicale.org/ns/sync/" + b"9" * (int(big[0][9:]) * MIB)
+            data = data[: given.start(2)] + huge + data[given.end(2):]
         if "nosync" in taken:
             data = re.sub(rb"<%ssupported-report>\s*<%sreport>\s*<%ssync-collection\s*/>\s*</%sreport>\s*</%ssupported-report>"
                           % (p, p, p, p, p), b"", data)
@@ -131,6 +153,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             return
+        if fault == "trickle":
+            self.send_response(reply.status)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            for i in range(len(data)):
+                if not self.send(data[i:i + 1]):
+                    break
+                time.sleep(1)
+            self.close_connection = True
+            return
         if fault == "short":
             self.send_response(reply.status)
             self.send_header("Connection", "close")
@@ -140,6 +172,58 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         self.answer(reply.status, out, data)
+
+    def send(self, data):
+        """False once the client has gone."""
+        try:
+            self.wfile.write(data)
+            self.wfile.flush()
+            return True
+        except OSError as e:
+            if e.errno in (errno.EPIPE, errno.ECONNRESET) or isinstance(e, (BrokenPipeError, ConnectionResetError)):
+                return False
+            raise
+
+    def hostile(self, fault, token):
+        """Answers the hostile faults itself; False for the faults that rewrite the server's reply."""
+        head = b'<?xml version="1.0" encoding="utf-8"?>\n<d:multistatus xmlns:d="DAV:">'
+        if fault == "servererror":
+            self.answer(500, {}, b"Internal Server Error")
+        elif fault == "backtoken":
+            with lock:
+                older = first_tokens.get(self.path, token)
+            self.answer(207, {"Content-Type": "application/xml; charset=utf-8"},
+                        head + b"<d:sync-token>" + older + b"</d:sync-token></d:multistatus>")
+        elif fault == "deep":
+            self.answer(207, {"Content-Type": "application/xml; charset=utf-8"},
+                        head + b"<d:response>" + b"<d:prop>" * 100000 + b"</d:prop>" * 100000 + b"</d:response></d:multistatus>")
+        elif fault == "endless":
+            self.send_response(207)
+            self.send_header("Content-Type", "application/xml; charset=utf-8")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            chunk = head + b"".join(RESPONSE % i for i in range(2000))
+            sent = 0
+            while sent < MOST_SENT and self.send(b"%x\r\n%s\r\n" % (len(chunk), chunk)):
+                sent += len(chunk)
+                chunk = b"".join(RESPONSE % i for i in range(2000))
+            self.close_connection = True
+        elif fault.startswith("huge:"):
+            length = int(fault[5:]) * MIB
+            self.send_response(207)
+            self.send_header("Content-Type", "application/xml; charset=utf-8")
+            self.send_header("Content-Length", str(length))
+            self.end_headers()
+            block = b" " * MIB
+            sent = 0
+            if self.send(head):
+                sent = len(head)
+                while sent < length and self.send(block[: length - sent]):
+                    sent += min(MIB, length - sent)
+            self.close_connection = True
+        else:
+            return False
+        return True
 
     do_GET = do_PUT = do_POST = do_DELETE = do_PROPFIND = do_REPORT = do_MKCOL = do_OPTIONS = handle_any
     do_PROPPATCH = handle_any

@@ -287,6 +287,20 @@ private slots:
             << QByteArray("cut 1 multiget") << false << "切れました" << std::vector<int>{};
         QTest::newRow("listing ends early, no length")
             << QByteArray("short 1 listing") << false << "途中で終わって" << std::vector<int>{};
+        QTest::newRow("500 on a token's listing")
+            << QByteArray("servererror 1 token") << true << QString() << std::vector<int>{};
+        QTest::newRow("500 on a listing without a token")
+            << QByteArray("servererror -1 listing") << false << "エラー（500）" << std::vector<int>{};
+        QTest::newRow("fetches without ETags")
+            << QByteArray("noetag -1 multiget") << true << QString() << std::vector<int>{};
+        QTest::newRow("endless listing")
+            << QByteArray("endless 1 listing") << false << "大きすぎる" << std::vector<int>{};
+        QTest::newRow("listing of 512 MB")
+            << QByteArray("huge:512 1 listing") << false << "大きすぎる" << std::vector<int>{};
+        QTest::newRow("XML nested 100000 deep")
+            << QByteArray("deep 1 listing") << false << "入れ子が深すぎる" << std::vector<int>{};
+        QTest::newRow("listing trickles a byte a second")
+            << QByteArray("trickle 1 listing") << false << "遅すぎる" << std::vector<int>{};
     }
     void faults() {
         QFETCH(QByteArray, fault);
@@ -305,8 +319,11 @@ private slots:
         QCOMPARE(Delete(path, "card-1"), 200);
 
         server.Fault(fault);
-        // Short only where the proxy stalls: a busy machine may keep a real answer for seconds.
+        // Short only where the proxy stalls or trickles: a busy machine may keep a real answer for seconds.
         source.SetTimeout(fault.startsWith("stall") ? 5000 : 60000);
+        if (fault.startsWith("trickle")) {
+            source.SetMinimumRate(64, 3000);
+        }
         const RemoteChanges second = source.Changes(first.syncToken, known);
         server.Fault("clear");
         QCOMPARE(waited, waits);
@@ -318,11 +335,93 @@ private slots:
         }
         QVERIFY2(second.error.isEmpty(), qPrintable(second.error));
         QVERIFY(Hrefs(second).contains(path + QStringLiteral("card-0.vcf")));
+        for (const RemoteCard& card : second.cards) {
+            QVERIFY2(!card.etag.isEmpty(), qPrintable(card.href));
+        }
         QCOMPARE(second.removed, std::vector<QString>{path + QStringLiteral("card-1.vcf")});
         QVERIFY(!second.syncToken.isEmpty());
         // The next sync, without the fault, starts from where this one ended.
         const RemoteChanges third = source.Changes(second.syncToken, Known(second, known));
         QVERIFY(third.complete && third.cards.empty() && third.removed.empty());
+    }
+
+    // The whole of a sync ends by its deadline, the server's waits included.
+    void deadline_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<std::vector<int>>("waits");
+        QTest::newRow("no answer") << QByteArray("stall 1") << 3 << "制限時間（3 秒）" << std::vector<int>{};
+        QTest::newRow("a trickle") << QByteArray("trickle 1 listing") << 4 << "制限時間（4 秒）"
+                                   << std::vector<int>{};
+        QTest::newRow("a wait past the deadline")
+            << QByteArray("toomany:25 -1") << 10 << "混み合って" << std::vector<int>{};
+        QTest::newRow("a wait within it") << QByteArray("busy:2 1") << 10 << QString() << std::vector<int>{2};
+    }
+    void deadline() {
+        QFETCH(QByteArray, fault);
+        QFETCH(int, seconds);
+        QFETCH(QString, error);
+        QFETCH(std::vector<int>, waits);
+        const QString path = Book(3);
+        QVERIFY(!path.isEmpty());
+        CardDavSource source(Account(server.ProxyRoot(), path));
+        std::vector<int> waited;
+        source.SetWait([&](int s) { waited.push_back(s); });
+        source.SetMinimumRate(0, 60000); // only the deadline
+        source.SetDeadline(seconds);
+        server.Fault(fault);
+        const RemoteChanges changes = source.Changes({}, {});
+        server.Fault("clear");
+        QCOMPARE(waited, waits);
+        QCOMPARE(changes.complete, error.isEmpty());
+        QVERIFY2(changes.error.contains(error), qPrintable(changes.error));
+    }
+
+    // A multiget answer over the limit is asked again in halves; a card larger than a card may be
+    // is left out and named, the others all arrive.
+    void largeCards_data() {
+        QTest::addColumn<qsizetype>("limit");
+        QTest::newRow("answers over the limit") << qsizetype(64 * 1024);
+        QTest::newRow("a card over its own limit") << CardDavSource::largestAnswer;
+    }
+    void largeCards() {
+        QFETCH(qsizetype, limit);
+        const QString path = Book(0);
+        QVERIFY(!path.isEmpty());
+        const QByteArray photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + QByteArray(8000, 'A') + "\r\n";
+        for (int i = 0; i < 40; ++i) {
+            QCOMPARE(Http("PUT", QUrl(server.Root() + path + QStringLiteral("p%1.vcf").arg(i)),
+                          Card(QStringLiteral("p%1").arg(i), QStringLiteral("写真 %1").arg(i),
+                               QStringLiteral("045-111-%1").arg(i), photo))
+                         .status,
+                     201);
+        }
+        const QByteArray large =
+            "PHOTO;ENCODING=b;TYPE=JPEG:" + QByteArray(CardDavSource::largestCard, 'B') + "\r\n";
+        QCOMPARE(Http("PUT", QUrl(server.Root() + path + QStringLiteral("large.vcf")),
+                      Card(QStringLiteral("large"), QStringLiteral("大きい"), QStringLiteral("045-999-0000"),
+                           large))
+                     .status,
+                 201);
+        CardDavSource source(Account(server.ProxyRoot(), path));
+        source.SetAnswerLimit(limit);
+        server.ProxyStats();
+        const RemoteChanges changes = source.Changes({}, {});
+        QVERIFY2(changes.complete, qPrintable(changes.error));
+        QCOMPARE(changes.cards.size(), 40u);
+        QVERIFY(!Hrefs(changes).contains(path + QStringLiteral("large.vcf")));
+        QCOMPARE(changes.leftOut.size(), 1u);
+        QVERIFY2(changes.leftOut[0].contains(QStringLiteral("large.vcf")) &&
+                     changes.leftOut[0].contains(QStringLiteral("大きすぎる")),
+                 qPrintable(changes.leftOut[0]));
+        QCOMPARE(server.ProxyStats().first, changes.requests);
+        if (limit < CardDavSource::largestAnswer) {
+            // 41 cards of 8 KB: 41, 20 and 10 hrefs are too many for 64 KB.
+            QVERIFY2(changes.requests > 10, qPrintable(QString::number(changes.requests)));
+        } else {
+            QCOMPARE(changes.requests, 3); // what the book offers, the listing, one multiget
+        }
     }
 
     // A full ETag listing cut short must not make the cards it left out look deleted.

@@ -80,6 +80,12 @@ void TestPelvcard::failuresAndUsage_data() {
     QTest::newRow("-- ends the options")
         << QStringList{u"--export"_qs, u"--"_qs, u"-missing.dat"_qs, u"new.vcf"_qs} << 1
         << u"データーファイル（-missing.dat）を読み込めませんでした。"_qs;
+    for (const QString& seconds : {u"0"_qs, u"x"_qs, u"86401"_qs}) {
+        QTest::addRow("sync timeout %s", qPrintable(seconds))
+            << QStringList{u"--sync"_qs, u"book"_qs, u"--server"_qs,  u"http://127.0.0.1:9/"_qs,
+                           u"--user"_qs, u"taro"_qs, u"--timeout"_qs, seconds}
+            << 2 << u"使い方:"_qs;
+    }
     QTest::newRow("existing output")
         << QStringList{u"--export"_qs, u"missing.dat"_qs, u"exists.vcf"_qs} << 1
         << u"exists.vcf は既にあります。置き換えるには --force を付けて下さい。"_qs;

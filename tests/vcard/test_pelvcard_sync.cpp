@@ -9,12 +9,19 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSslCertificate>
 #include <QTest>
 #include <array>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -78,6 +85,33 @@ QByteArray FingerprintOf(const QString& certificatePath) {
 std::pair<QByteArray, QByteArray> Files(const QString& book) {
     return {QFile::exists(book) ? ReadTestFile(book) : QByteArray(),
             QFile::exists(SyncStatePath(book)) ? ReadTestFile(SyncStatePath(book)) : QByteArray()};
+}
+
+// The largest resident size any ended child of this test reached, in MiB.
+long ChildrenPeakMiB() {
+#ifdef Q_OS_LINUX
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
+#else
+    return 0;
+#endif
+}
+
+// v with the value at path (keys of objects, indexes of arrays) replaced.
+QJsonValue Replaced(const QJsonValue& v, QStringList path, const QJsonValue& with) {
+    if (path.isEmpty()) {
+        return with;
+    }
+    const QString key = path.takeFirst();
+    if (v.isArray()) {
+        QJsonArray array = v.toArray();
+        array[key.toInt()] = Replaced(array[key.toInt()], path, with);
+        return array;
+    }
+    QJsonObject object = v.toObject();
+    object[key] = Replaced(object[key], path, with);
+    return object;
 }
 
 } // namespace
@@ -185,6 +219,13 @@ class TestPelvcardSync : public QObject {
         }
     }
 
+    // A sync that finds the book as the address book is.
+    void InStep(const QString& book) const {
+        const Run r = Sync(book);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("同じです")), qPrintable(r.out));
+    }
+
 private slots:
     void initTestCase() {
         if (!DavServer::Available()) {
@@ -249,9 +290,7 @@ private slots:
         r = Sync(book, {QStringLiteral("--allow-deletes")});
         QCOMPARE(r.status, 0);
         QCOMPARE(BookLines(book), Expected(cards));
-        r = Sync(book);
-        QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("同じです")), qPrintable(r.out));
+        InStep(book);
     }
 
     // The user's entry stays as the user changed it; the server's new version comes beside it.
@@ -459,6 +498,143 @@ private slots:
         r = Sync(book, {}, DavServer::password, digest.Root());
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(BookLines(book), Expected(cards));
+    }
+
+    // Hostile answers to the listing of a known address book: the sync stops by itself (status 4)
+    // with nothing written, in bounded memory; the next sync completes.
+    void hostileListing_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("endless, in chunks") << QByteArray("endless") << QStringList() << "大きすぎる";
+        QTest::newRow("512 MB") << QByteArray("huge:512") << QStringList() << "大きすぎる";
+        QTest::newRow("nested 100000 deep") << QByteArray("deep") << QStringList() << "入れ子が深すぎる";
+        QTest::newRow("a byte a second")
+            << QByteArray("trickle") << QStringList{QStringLiteral("--timeout"), QStringLiteral("6")}
+            << "制限時間（6 秒）";
+    }
+    void hostileListing() {
+        QFETCH(QByteArray, fault);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 3);
+        QCOMPARE(Sync(book).status, 0);
+        Put(3);
+        const auto before = Files(book);
+        server->Fault(fault + " 1 listing");
+        const Run r = Sync(book, extra);
+        QCOMPARE(r.status, 4);
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        QVERIFY(Files(book) == before);
+        QVERIFY2(ChildrenPeakMiB() < 300, qPrintable(QStringLiteral("%1 MiB").arg(ChildrenPeakMiB())));
+        QCOMPARE(Sync(book).status, 0);
+        QCOMPARE(BookLines(book), Expected(cards));
+    }
+
+    // A token too large to keep is not kept: the state stays small and readable, and the next
+    // sync lists without a token.
+    void hugeToken() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 3);
+        server->Fault("bigtoken:20 -1 listing");
+        QCOMPARE(Sync(book).status, 0);
+        QVERIFY(QFileInfo(SyncStatePath(book)).size() < 64 * 1024);
+        Put(1, 1);
+        Put(3);
+        QCOMPARE(Sync(book).status, 0);
+        QCOMPARE(BookLines(book), Expected(cards));
+        server->Fault("clear");
+        InStep(book);
+    }
+
+    // A server error on a listing by the token is met by a listing without it.
+    void tokenListingFails() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 3);
+        QCOMPARE(Sync(book).status, 0);
+        Put(1, 1);
+        Put(3);
+        server->Fault("servererror 1 token");
+        const Run r = Sync(book);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(BookLines(book), Expected(cards));
+    }
+
+    // A server that answers the token with an older one and no changes hides a change until the
+    // full listing a day brings.
+    void tokenGoesBack() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 3);
+        QCOMPARE(Sync(book).status, 0);
+        Put(3);
+        QCOMPARE(Sync(book).status, 0);
+        Put(1, 1);
+        server->Fault("backtoken -1 token");
+        QCOMPARE(Sync(book).status, 0);
+        QVERIFY(BookLines(book) != Expected(cards));
+        QCOMPARE(Sync(book).status, 0);
+        QVERIFY(BookLines(book) != Expected(cards));
+
+        // A day later.
+        std::optional<StateFile> state = ReadStateFile(ReadTestFile(SyncStatePath(book)));
+        QVERIFY(state && state->state.fullListing.isValid());
+        state->state.fullListing = state->state.fullListing.addSecs(-fullListingSeconds);
+        WriteTestFile(SyncStatePath(book), StateFileBytes(*state));
+        QCOMPARE(Sync(book).status, 0);
+        QCOMPARE(BookLines(book), Expected(cards));
+    }
+
+    // A server that gives no ETag with a fetched card: a changed card is still taken, and an
+    // unchanged one does not count as changed.
+    void fetchesWithoutEtags_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::newRow("fetches") << QByteArray("noetag -1 multiget");
+        QTest::newRow("listings and fetches") << QByteArray("noetag -1 any");
+    }
+    void fetchesWithoutEtags() {
+        QFETCH(QByteArray, fault);
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 3);
+        server->Fault(fault);
+        QCOMPARE(Sync(book).status, 0);
+        Put(1, 1);
+        QCOMPARE(Sync(book).status, 0);
+        QCOMPARE(BookLines(book), Expected(cards));
+        InStep(book);
+    }
+
+    // A state file of the right format but another shape is refused: nothing read as empty,
+    // nothing written.
+    void stateOfAnotherShape_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("cards an object") << "state/cards" << QByteArray("{}");
+        QTest::newRow("a card a text") << "state/cards/0" << QByteArray("\"card\"");
+        QTest::newRow("entries missing") << "state/cards/0/entries" << QByteArray("null");
+        QTest::newRow("token a number") << "state/syncToken" << QByteArray("5");
+        QTest::newRow("account a list") << "state/account" << QByteArray("[]");
+        QTest::newRow("token too long") << "state/syncToken"
+                                        << "\"" + QByteArray(longestSyncToken + 1, 't') + "\"";
+        QTest::newRow("digest not hex") << "state/book/digest" << QByteArray("\"zz\"");
+        QTest::newRow("pending a text") << "pending" << QByteArray("\"\"");
+    }
+    void stateOfAnotherShape() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, value);
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 2);
+        QCOMPARE(Sync(book).status, 0);
+        Put(2);
+        const QJsonObject root = QJsonDocument::fromJson(ReadTestFile(SyncStatePath(book))).object();
+        const QJsonValue with = QJsonDocument::fromJson("[" + value + "]").array().at(0);
+        WriteTestFile(SyncStatePath(book),
+                      QJsonDocument(Replaced(root, path.split(u'/'), with).toObject()).toJson());
+        const auto before = Files(book);
+        const Run r = Sync(book);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("同期の記録")), qPrintable(r.err));
+        QVERIFY(Files(book) == before);
     }
 
     // Killed at random moments of real syncs: the next sync ends with the server's cards and the
