@@ -115,8 +115,10 @@ void SyncForm::Run(bool dryRun) {
     // Asked again, for what more often is a glitch of the server than the user's wish.
     options.confirmSweep = [this, dryRun](const SweepingChange& sweep) {
         return !dryRun &&
-               MessageBox::AskYes(this, QStringLiteral("同期の確認"),
-                                  SweepText(sweep) + QStringLiteral("\r\n\r\nそれでも同期しますか？"));
+               MessageBox::Show(this, QStringLiteral("同期の確認"),
+                                SweepText(sweep) + QStringLiteral("\r\n\r\nそれでも同期しますか？"),
+                                MessageBox::Icon::Question,
+                                MessageBox::Buttons::YesNoDefaultNo) == MessageBox::Answer::Yes;
     };
     SourceAccess access;
     SyncOutcome outcome = SyncFromServer(bookPath_, account, password, options, dictionary_, access);

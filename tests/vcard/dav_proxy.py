@@ -10,6 +10,7 @@ collection), badtoken (the sync token sent is replaced by one the server never g
 name), stall (no answer for 20 s), cut (half the reply, then the connection closed although the length
 said more), short (half the reply without a length, then closed), nosync (the collection does
 not offer sync-collection).
+empty: listings show no cards, as an address book that looks empty for a moment.
 """
 
 import http.client
@@ -113,6 +114,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "nosync" in taken:
             data = re.sub(rb"<%ssupported-report>\s*<%sreport>\s*<%ssync-collection\s*/>\s*</%sreport>\s*</%ssupported-report>"
                           % (p, p, p, p, p), b"", data)
+        if "empty" in taken:
+            data = re.sub(rb"<(%s)response>.*?</\1response>" % p,
+                          lambda m: b"" if re.search(rb"\.vcf</(?:\w+:)?href>", m.group(0)) else m.group(0), data, flags=re.S)
         if "noetag" in taken:
             data = re.sub(rb"<%sgetetag>[^<]*</%sgetetag>" % (p, p), b"", data)
         if "truncate" in taken:
