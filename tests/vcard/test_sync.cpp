@@ -603,6 +603,10 @@ void TestSync::finalStateWriteFails() {
             WriteTestFile(dir.filePath(name), bytes);
         }
         QProcess child;
+        // LeakSanitizer cannot run under a tracer.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ASAN_OPTIONS"_qs, environment.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+        child.setProcessEnvironment(environment);
         child.start(
             strace,
             QStringList{u"-qq"_qs, u"-o"_qs, dir.filePath(u"calls.log"_qs), u"-e"_qs, u"trace=rename"_qs}
