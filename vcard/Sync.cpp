@@ -637,9 +637,14 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
             return *busy;
         }
         const QFileInfo info(bookPath);
-        const QString backup = QFileInfo(BackupPath(bookPath, NextBackup(bookPath))).fileName();
-        RemoveLeftoverTemporaries(info.absolutePath(), {info.fileName(), QFileInfo(statePath).fileName(),
-                                                        backup, SyncStatePath(backup)});
+        QStringList names{info.fileName(), QFileInfo(statePath).fileName()};
+        std::vector<int> generations = Backups(bookPath);
+        generations.push_back(NextBackup(bookPath));
+        for (const int generation : generations) {
+            const QString backup = QFileInfo(BackupPath(bookPath, generation)).fileName();
+            names << backup << SyncStatePath(backup);
+        }
+        RemoveLeftoverTemporaries(info.absolutePath(), names);
     }
 
     BookFiles read;

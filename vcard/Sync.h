@@ -101,8 +101,9 @@ struct SyncOutcome {
     std::optional<SweepingChange> sweep = {}; // the sweep a Stopped sync refused
 };
 
-// The whole sync of one book: locks, book and state read, the server's changes planned and
-// applied, book and state written so that a sync killed at any moment leaves the book whole and
-// the state matching it.
+// The whole sync of one book: book and state read under the book's lock, the server asked with
+// the book unlocked, then, locked again and only while book and state are still what was read,
+// the changes planned and applied, the old pair kept as a backup, book and state written so that a
+// sync killed at any moment leaves the book whole and the state matching it.
 SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, AddressBookSource& source,
                     const SyncOptions& options, ReadingDictionary* dictionary);
