@@ -33,6 +33,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
@@ -247,6 +248,12 @@ bool MainWindow::Form_Load() {
     // cannot be written) the book still opens.
     FileLock::Outcome locked;
     bookLock_ = FileLock::TakeBook(folder_ + bookFileName, FileLock::Mode::Shared, &locked);
+    bool started = false;
+    const auto unlock = qScopeGuard([&] {
+        if (!started) {
+            FileLock::Abandon(bookLock_);
+        }
+    });
     if (locked == FileLock::Outcome::Busy) {
         MessageBox::Inform(nullptr, QStringLiteral("同期中"),
                            QStringLiteral("データーファイル(pelnova210.dat)はアドレス帳と同期中です。"
@@ -285,6 +292,7 @@ bool MainWindow::Form_Load() {
         return fail();
     }
     RefreshMainState();
+    started = true;
     return true;
 }
 

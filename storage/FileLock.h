@@ -19,6 +19,9 @@ public:
     // is held where no file of the folder can take it away (per system: the folder itself, or a
     // lock file that cannot be removed while it is open).
     static std::unique_ptr<FileLock> TakeBook(const QString& bookPath, Mode mode, Outcome* outcome = nullptr);
+    // Drops the lock of a start that failed, with the lock file that taking it made where no one
+    // else has it open: such a start leaves nothing behind.
+    static void Abandon(std::unique_ptr<FileLock>& lock);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -28,6 +31,7 @@ private:
     // Locks a file this program opened; closes it when the lock is not taken.
     static std::unique_ptr<FileLock> Lock(qintptr handle, Mode mode, Outcome& outcome);
     qintptr handle_;
+    QString made_; // the lock file that taking the lock made, where it made one
 };
 
 // Beside the book, where a lock file serves as the book's lock.

@@ -47,6 +47,11 @@ std::unique_ptr<FileLock> FileLock::Lock(qintptr handle, Mode mode, Outcome& out
     return std::unique_ptr<FileLock>(new FileLock(fd));
 }
 
+// The book's lock makes no file here.
+void FileLock::Abandon(std::unique_ptr<FileLock>& lock) {
+    lock.reset();
+}
+
 FileLock::~FileLock() {
     ::close(int(handle_));
 }

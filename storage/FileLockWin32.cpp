@@ -16,7 +16,21 @@ std::unique_ptr<FileLock> FileLock::Take(const QString& path, Mode mode, Outcome
         result = Outcome::Failed;
         return nullptr;
     }
-    return Lock(reinterpret_cast<qintptr>(file), mode, result);
+    const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+    std::unique_ptr<FileLock> lock = Lock(reinterpret_cast<qintptr>(file), mode, result);
+    if (lock && made) {
+        lock->made_ = path;
+    }
+    return lock;
+}
+
+// Whoever opened the file meanwhile opened it without FILE_SHARE_DELETE: then it stays.
+void FileLock::Abandon(std::unique_ptr<FileLock>& lock) {
+    const QString made = lock ? lock->made_ : QString();
+    lock.reset();
+    if (!made.isEmpty()) {
+        DeleteFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(made).utf16()));
+    }
 }
 
 std::unique_ptr<FileLock> FileLock::TakeBook(const QString& bookPath, Mode mode, Outcome* outcome) {
