@@ -272,6 +272,9 @@ private slots:
         r = Sync(book, {QStringLiteral("--force-delete")});
         QCOMPARE(r.status, 0);
         QCOMPARE(BookLines(book), QStringList());
+        // The pair kept before it is the book and state as they were: the way back.
+        const QString backup = book + QStringLiteral(".backup-2");
+        QCOMPARE(std::pair(ReadTestFile(backup), ReadTestFile(SyncStatePath(backup))), before);
     }
 
     // A refused token and then a listing without cards, as a server may show for a moment: with
