@@ -33,6 +33,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
@@ -242,6 +243,24 @@ bool MainWindow::Form_Load() {
                            MessageBox::Icon::Critical);
         return false;
     };
+    // Taken before the book is read, so that a sync cannot write it in between. Shared with other
+    // windows on the same book; a sync of it holds the lock alone. Without a lock (a folder that
+    // cannot be written) the book still opens.
+    FileLock::Outcome locked;
+    bookLock_ = FileLock::TakeBook(folder_ + bookFileName, FileLock::Mode::Shared, &locked);
+    bool started = false;
+    const auto unlock = qScopeGuard([&] {
+        if (!started) {
+            FileLock::Abandon(bookLock_);
+        }
+    });
+    if (locked == FileLock::Outcome::Busy) {
+        MessageBox::Inform(nullptr, QStringLiteral("同期中"),
+                           QStringLiteral("データーファイル(pelnova210.dat)はアドレス帳と同期中です。"
+                                          "同期が終わってから起動して下さい"),
+                           MessageBox::Icon::Critical);
+        return false;
+    }
     // What a save killed half-way left beside the files (never one of the user's own).
     RemoveLeftoverTemporaries(folder_, {bookFileName, settingsFileName});
     const LoadResult loaded = bookFile_.Load(book_);
@@ -272,19 +291,8 @@ bool MainWindow::Form_Load() {
     if (!PlaceWindow(*this, places_, WindowSlot::Main)) {
         return fail();
     }
-    // Taken once the start has succeeded, so that a start that fails leaves no file behind. Shared with
-    // other windows on the same book; a sync of it holds the lock alone. Without a lock file (a
-    // folder that cannot be written) the book still opens.
-    FileLock::Outcome locked;
-    bookLock_ = FileLock::Take(BookOpenLockPath(folder_ + bookFileName), FileLock::Mode::Shared, &locked);
-    if (locked == FileLock::Outcome::Busy) {
-        MessageBox::Inform(nullptr, QStringLiteral("同期中"),
-                           QStringLiteral("データーファイル(pelnova210.dat)はアドレス帳と同期中です。"
-                                          "同期が終わってから起動して下さい"),
-                           MessageBox::Icon::Critical);
-        return false;
-    }
     RefreshMainState();
+    started = true;
     return true;
 }
 

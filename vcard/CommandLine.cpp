@@ -27,12 +27,15 @@ const char usage[] =
     "  --       これより後はすべてファイル名です（- で始まる名前に）\n"
     "  ふりがなが分からないカードは取り込まず、名前と理由を示します。\n"
     "  pelvcard --sync BOOK --server URL --user NAME [--addressbook NAME] [--dry-run]\n"
-    "           [--allow-deletes] [--password-stdin] [--accept-certificate FINGERPRINT]\n"
-    "           [--timeout SECONDS]\n"
+    "           [--allow-deletes] [--force-delete] [--password-stdin]\n"
+    "           [--accept-certificate FINGERPRINT] [--timeout SECONDS]\n"
     "                   BOOK をCardDAVのアドレス帳に合わせます（記録は BOOK.sync）\n"
     "  --addressbook    同期するアドレス帳の名前（既定は前回のもの、初めては最初のもの）\n"
     "  --dry-run        変わるところを示すだけで、何も書き換えません\n"
-    "  --allow-deletes  サーバーで削除されたカードの項目も削除します\n"
+    "  --allow-deletes  サーバーで削除されたカードの項目も削除します（付けなければ残して名前を\n"
+    "                   示し、ほかは同期します）\n"
+    "  --force-delete   アドレス帳が空に見えるときや、カードの項目の半分より多く（10件より多く）\n"
+    "                   が一度に削除されるか変わるときも同期します（--allow-deletes を含みます）\n"
     "  --password-stdin パスワードを標準入力の1行目から読みます（既定はキーチェーンに保存した\n"
     "                   もの、なければ端末で尋ね、同期できたらキーチェーンに保存します）\n"
     "  --accept-certificate FINGERPRINT\n"
@@ -93,6 +96,7 @@ int SyncCommand(const QStringList& arguments) {
     SyncAccount account;
     bool dryRun = false;
     bool allowDeletes = false;
+    bool forceDelete = false;
     bool passwordStdin = false;
     QString certificate;
     QString timeout;
@@ -114,6 +118,9 @@ int SyncCommand(const QStringList& arguments) {
             dryRun = true;
         } else if (a == u"--allow-deletes") {
             allowDeletes = true;
+        } else if (a == u"--force-delete") {
+            allowDeletes = true;
+            forceDelete = true;
         } else if (a == u"--password-stdin") {
             passwordStdin = true;
         } else {
@@ -168,6 +175,7 @@ int SyncCommand(const QStringList& arguments) {
     options.dryRun = dryRun;
     options.timeoutSeconds = timeoutSeconds;
     options.confirmRemovals = [allowDeletes](const std::vector<CardEntry>&) { return allowDeletes; };
+    options.confirmSweep = [forceDelete](const SweepingChange&) { return forceDelete; };
     SourceAccess access;
     SyncOutcome outcome = SyncFromServer(book, account, *password, options, dictionary.get(), access);
     if (access.passwordRefused && stored) {
@@ -208,7 +216,10 @@ int SyncCommand(const QStringList& arguments) {
         Print(stderr, outcome.report);
         return 1;
     case SyncOutcome::Status::Stopped:
-        Print(stderr, outcome.report);
+        Print(stderr,
+              outcome.report + (outcome.sweep ? QStringLiteral("\nそれでも同期するには --force-delete "
+                                                               "を付けて同期して下さい。")
+                                              : QString()));
         return 4;
     case SyncOutcome::Status::Busy:
         Print(stderr, outcome.report);

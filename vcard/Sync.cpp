@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 
 namespace {
@@ -117,18 +118,28 @@ struct Planner {
     SyncPlan plan;
     QHash<QString, int> inBook; // entries the book holds, by their values
     QSet<QString> given;        // what the cards give now
+    QSet<QString> fromCards;    // what the cards gave at the last sync or give in this plan
 
     bool Held(const CardEntry& e) const { return inBook.value(Key(e)) > 0; }
     // An entry the sync may change or remove: held, and given by no card any more.
     bool Free(const CardEntry& e) const { return Held(e) && !given.contains(Key(e)); }
 
+    // A held entry that no card gave is one the user typed: the card's from now on.
+    void Adopt(const CardEntry& n) {
+        if (!fromCards.contains(Key(n))) {
+            fromCards.insert(Key(n));
+            plan.adopted.push_back(n);
+        }
+    }
+
     void Add(const CardEntry& n) {
         if (Held(n)) {
-            ++plan.adopted;
+            Adopt(n);
             return;
         }
         plan.added.push_back(n);
         ++inBook[Key(n)];
+        fromCards.insert(Key(n));
     }
 
     void Change(SyncedCard& card, const std::vector<CardEntry>& olds, const std::vector<CardEntry>& news) {
@@ -140,17 +151,19 @@ struct Planner {
                 plan.changed.push_back({o, n});
                 --inBook[Key(o)];
                 ++inBook[Key(n)];
+                fromCards.insert(Key(n));
             } else if (Free(o)) {
-                ++plan.adopted;
+                Adopt(n);
                 card.kept.push_back(o);
             } else if (Held(n)) {
-                ++plan.adopted;
+                Adopt(n);
             } else if (Held(o)) {
                 // Another card still gives the old values: they stay, the new ones come beside.
                 Add(n);
             } else {
                 plan.beside.push_back({o, n});
                 ++inBook[Key(n)];
+                fromCards.insert(Key(n));
             }
         }
         for (const CardEntry& o : gone) {
@@ -195,9 +208,15 @@ SyncCardEntries CardEntriesForSync(QByteArrayView data, ReadingDictionary* dicti
 
 SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteChanges& changes,
                   ReadingDictionary* dictionary) {
-    Planner p{state, {}, {}, {}};
+    Planner p{state, {}, {}, {}, {}};
     for (int i = 1; i <= book.Count(); ++i) {
         ++p.inBook[Key({book.Names(i), book.Readings(i), book.Numbers(i)})];
+    }
+    for (const SyncedCard& c : state.cards) {
+        p.fromCards.unite(Keys(c.entries)).unite(Keys(c.kept));
+    }
+    for (const QString& key : std::as_const(p.fromCards)) {
+        p.plan.cardEntries += p.inBook.value(key);
     }
     SyncState& next = p.plan.next;
     next = state;
@@ -267,6 +286,15 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
             }
         }
     }
+    bool gaveEntries = false;
+    bool anyLeft = false;
+    for (const SyncedCard& c : state.cards) {
+        if (!c.gone && !c.entries.empty()) {
+            gaveEntries = true;
+            anyLeft = anyLeft || !removed.contains(c.href);
+        }
+    }
+    p.plan.emptied = gaveEntries && !anyLeft;
     for (SyncedCard& c : next.cards) {
         if (removed.contains(c.href) && !c.gone) {
             c.kept.insert(c.kept.end(), c.entries.begin(), c.entries.end());
@@ -351,8 +379,40 @@ SyncState NextState(const SyncPlan& plan, bool removing) {
     return next;
 }
 
-bool RemovalsNeedYes(int removals, int bookCount) {
-    return removals > 10 || removals * 10 > std::max(bookCount, 0);
+std::optional<SweepingChange> Sweep(const SyncPlan& plan, bool removing) {
+    using Kind = SweepingChange::Kind;
+    const auto most = [&](size_t count) { return count > 10 && int(count) * 2 > plan.cardEntries; };
+    if (removing && !plan.removals.empty()) {
+        if (plan.emptied) {
+            return SweepingChange{Kind::Emptied, int(plan.removals.size()), plan.cardEntries};
+        }
+        if (most(plan.removals.size())) {
+            return SweepingChange{Kind::MostRemoved, int(plan.removals.size()), plan.cardEntries};
+        }
+    }
+    if (most(plan.changed.size())) {
+        return SweepingChange{Kind::MostChanged, int(plan.changed.size()), plan.cardEntries};
+    }
+    return std::nullopt;
+}
+
+QString SweepText(const SweepingChange& sweep) {
+    switch (sweep.kind) {
+    case SweepingChange::Kind::Emptied:
+        return QStringLiteral(
+                   "アドレス帳には項目になるカードが一枚も残っていないように見えます（サーバーの一時的な"
+                   "不具合かも知れません）。同期すると、カードから取り込んだ項目%1件がすべて削除されます。")
+            .arg(sweep.count);
+    case SweepingChange::Kind::MostRemoved:
+        return QStringLiteral("同期すると、カードから取り込んだ項目%1件のうち%2件が一度に削除されます。")
+            .arg(sweep.cardEntries)
+            .arg(sweep.count);
+    case SweepingChange::Kind::MostChanged:
+        return QStringLiteral("同期すると、カードから取り込んだ項目%1件のうち%2件が一度に変わります。")
+            .arg(sweep.cardEntries)
+            .arg(sweep.count);
+    }
+    return {};
 }
 
 SyncAccount RememberedAccount(const QString& bookPath, const SyncAccount& given) {
@@ -425,6 +485,8 @@ QString PlanReport(const SyncPlan& plan, bool removing, bool dryRun) {
                                : QStringLiteral("サーバーで削除されましたが、削除の確認がないので残した項目"),
                       ShownEntries(plan.removals));
     }
+    text += Lines(QStringLiteral("データーファイルに既にあったので、カードの項目としたもの"),
+                  ShownEntries(plan.adopted));
     text += Lines(QStringLiteral("取り込めなかった電話番号"), plan.leftOut);
     return text;
 }
@@ -453,6 +515,108 @@ SyncOutcome Fail(const QString& why) {
     return {Status::Failed, why + QStringLiteral("\n何も書き換えていません。\n")};
 }
 
+// The book and its state as a sync read them.
+struct BookFiles {
+    bool bookThere = false;
+    QByteArray book;
+    bool stateThere = false;
+    QByteArray state;
+    bool operator==(const BookFiles&) const = default;
+};
+
+// What the user is told when a file cannot be read; nothing when both were read.
+std::optional<QString> ReadBookFiles(const QString& bookPath, BookFiles& files) {
+    const QString statePath = SyncStatePath(bookPath);
+    files.stateThere = NameTaken(statePath);
+    if (files.stateThere && !ReadWholeFile(statePath, files.state, largestStateFile)) {
+        return QStringLiteral("同期の記録（%1）を読み込めませんでした。").arg(ShownPath(statePath));
+    }
+    files.bookThere = NameTaken(bookPath);
+    if ((files.bookThere || files.stateThere) && !ReadWholeFile(bookPath, files.book)) {
+        return QStringLiteral("データーファイル（%1）を読み込めませんでした。").arg(ShownPath(bookPath));
+    }
+    return std::nullopt;
+}
+
+// The book's lock, held alone while the sync reads the book and while it writes it. A sync of
+// another book may hold it for a moment where the system locks the whole folder: that is waited for.
+std::optional<SyncOutcome> LockBook(const QString& bookPath, std::unique_ptr<FileLock>& lock) {
+    FileLock::Outcome outcome = FileLock::Outcome::Failed;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        lock = FileLock::TakeBook(bookPath, FileLock::Mode::Exclusive, &outcome);
+        if (outcome != FileLock::Outcome::Busy) {
+            break;
+        }
+        QThread::msleep(50);
+    }
+    if (outcome == FileLock::Outcome::Busy) {
+        return SyncOutcome{Status::Busy, QStringLiteral("データーファイル（%1）はＰＥＬＮＯＶＡVer2."
+                                                        "10で開かれています。閉じてから同期して下さい。\n")
+                                             .arg(ShownPath(bookPath))};
+    }
+    if (!lock) {
+        return Fail(
+            QStringLiteral("データーファイル（%1）のフォルダーに書き込めません。").arg(ShownPath(bookPath)));
+    }
+    return std::nullopt;
+}
+
+// The book and its state as they were before a sync changed the book, kept beside it as a book
+// and its state (BOOK.backup-N, BOOK.backup-N.sync) for the last few such syncs: one glitch of the
+// server may be followed by another sync before anyone notices.
+constexpr int keptBackups = 3;
+
+QString BackupPath(const QString& bookPath, int generation) {
+    return bookPath + QStringLiteral(".backup-%1").arg(generation);
+}
+
+// The generations of backups beside the book.
+std::vector<int> Backups(const QString& bookPath) {
+    const QFileInfo info(bookPath);
+    const QString prefix = info.fileName() + QStringLiteral(".backup-");
+    std::vector<int> generations;
+    for (const QString& name :
+         QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix)) {
+            continue;
+        }
+        QStringView rest = QStringView(name).mid(prefix.size());
+        if (rest.endsWith(u".sync")) {
+            rest.chop(5);
+        }
+        bool ok = false;
+        const int generation = rest.toInt(&ok);
+        if (ok && generation > 0) {
+            generations.push_back(generation);
+        }
+    }
+    return generations;
+}
+
+int NextBackup(const QString& bookPath) {
+    const std::vector<int> generations = Backups(bookPath);
+    return generations.empty() ? 1 : *std::max_element(generations.begin(), generations.end()) + 1;
+}
+
+bool KeepBackup(const QString& bookPath, const BookFiles& read) {
+    const int generation = NextBackup(bookPath);
+    const QString backup = BackupPath(bookPath, generation);
+    if (!ReplaceFile(backup, read.book)) {
+        return false;
+    }
+    if (read.stateThere && !ReplaceFile(SyncStatePath(backup), read.state)) {
+        QFile::remove(backup);
+        return false;
+    }
+    for (const int old : Backups(bookPath)) {
+        if (old <= generation - keptBackups) {
+            QFile::remove(BackupPath(bookPath, old));
+            QFile::remove(SyncStatePath(BackupPath(bookPath, old)));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, AddressBookSource& source,
@@ -460,7 +624,7 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
     const QString statePath = SyncStatePath(bookPath);
     // A dry run reads only, and leaves even the lock files alone.
     std::unique_ptr<FileLock> syncLock;
-    std::unique_ptr<FileLock> openLock;
+    std::unique_ptr<FileLock> bookLock;
     if (!options.dryRun) {
         FileLock::Outcome outcome;
         syncLock = FileLock::Take(BookSyncLockPath(bookPath), FileLock::Mode::Exclusive, &outcome);
@@ -475,43 +639,41 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
             return Fail(QStringLiteral("データーファイル（%1）のフォルダーに書き込めません。")
                             .arg(ShownPath(bookPath)));
         }
-        openLock = FileLock::Take(BookOpenLockPath(bookPath), FileLock::Mode::Exclusive, &outcome);
-        if (outcome == FileLock::Outcome::Busy) {
-            return {Status::Busy, QStringLiteral("データーファイル（%1）はＰＥＬＮＯＶＡVer2."
-                                                 "10で開かれています。閉じてから同期して下さい。\n")
-                                      .arg(ShownPath(bookPath))};
-        }
-        if (!openLock) {
-            return Fail(QStringLiteral("データーファイル（%1）のフォルダーに書き込めません。")
-                            .arg(ShownPath(bookPath)));
+        if (std::optional<SyncOutcome> busy = LockBook(bookPath, bookLock)) {
+            return *busy;
         }
         const QFileInfo info(bookPath);
-        RemoveLeftoverTemporaries(info.absolutePath(), {info.fileName(), QFileInfo(statePath).fileName()});
+        QStringList names{info.fileName(), QFileInfo(statePath).fileName()};
+        std::vector<int> generations = Backups(bookPath);
+        generations.push_back(NextBackup(bookPath));
+        for (const int generation : generations) {
+            const QString backup = QFileInfo(BackupPath(bookPath, generation)).fileName();
+            names << backup << SyncStatePath(backup);
+        }
+        RemoveLeftoverTemporaries(info.absolutePath(), names);
     }
 
-    QByteArray stateBytes;
+    BookFiles read;
+    if (std::optional<QString> error = ReadBookFiles(bookPath, read)) {
+        return Fail(*error);
+    }
+    // PELNOVA210 may start while the server answers: the book is locked again to be written, and
+    // written only if it is still what was read.
+    bookLock.reset();
     std::optional<StateFile> file;
-    if (NameTaken(statePath)) {
-        if (!ReadWholeFile(statePath, stateBytes, largestStateFile) || !(file = ReadStateFile(stateBytes))) {
-            return Fail(QStringLiteral("同期の記録（%1）を読み込めませんでした。").arg(ShownPath(statePath)));
-        }
+    if (read.stateThere && !(file = ReadStateFile(read.state))) {
+        return Fail(QStringLiteral("同期の記録（%1）を読み込めませんでした。").arg(ShownPath(statePath)));
     }
     PhoneBook book;
-    QByteArray bookBytes;
-    const bool bookExists = NameTaken(bookPath);
-    if (bookExists || file) {
-        if (!ReadWholeFile(bookPath, bookBytes)) {
-            return Fail(
-                QStringLiteral("データーファイル（%1）を読み込めませんでした。").arg(ShownPath(bookPath)));
-        }
-        const LoadResult loaded = ReadBook(bookBytes, book);
+    if (read.bookThere || file) {
+        const LoadResult loaded = ReadBook(read.book, book);
         if (loaded.outcome != LoadOutcome::Loaded) {
             return Fail(QStringLiteral(
                             "データーファイル（%1）はＰＥＬＮＯＶＡVer.2.10で読めない形式か、壊れています。")
                             .arg(ShownPath(bookPath)));
         }
     }
-    const QByteArray digest = BookDigest(bookBytes);
+    const QByteArray digest = BookDigest(read.book);
     const QString identity = BookIdentityPath(bookPath);
     SyncState state;
     if (file) {
@@ -542,29 +704,43 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
     if (!changes.complete) {
         return Stop(QStringLiteral("サーバーから全部を受け取れませんでした: %1").arg(changes.error));
     }
+    if (!options.dryRun) {
+        if (std::optional<SyncOutcome> busy = LockBook(bookPath, bookLock)) {
+            return *busy;
+        }
+        BookFiles now;
+        if (ReadBookFiles(bookPath, now) || !(now == read)) {
+            return Stop(QStringLiteral("データーファイル（%1）か同期の記録が、同期の間に書き換えられました。"
+                                       "もう一度同期して下さい。")
+                            .arg(ShownPath(bookPath)));
+        }
+    }
     const SyncPlan plan = PlanSync(book, state, changes, dictionary);
-    const int before = std::max<int>(book.Count(), 0);
     const bool removing =
         !plan.removals.empty() && options.confirmRemovals && options.confirmRemovals(plan.removals);
-    if (!plan.removals.empty() && !removing && RemovalsNeedYes(int(plan.removals.size()), before)) {
-        return Stop(
-            QStringLiteral(
-                "サーバーで削除されたカードの項目が%1件あり、データーファイルの%2件に対して多すぎるため、"
-                "確認なしには同期しません。")
-                .arg(plan.removals.size())
-                .arg(before) +
-            Lines(QStringLiteral("削除される項目"), ShownEntries(plan.removals)));
+    if (const std::optional<SweepingChange> sweep = Sweep(plan, removing);
+        sweep && !(options.confirmSweep && options.confirmSweep(*sweep))) {
+        SyncOutcome stop =
+            Stop(SweepText(*sweep) + QStringLiteral("\n安全のため同期しませんでした（一時的な不具合なら、"
+                                                    "後でもう一度同期すれば直ります）。"));
+        if (options.dryRun) {
+            stop.report += PlanReport(plan, removing, true);
+        }
+        stop.sweep = sweep;
+        return stop;
     }
     // The book is planned on as read, and the copy that is written is read again from the same bytes.
     PhoneBook after;
-    if (!bookBytes.isEmpty()) {
-        ReadBook(bookBytes, after);
+    if (!read.book.isEmpty()) {
+        ReadBook(read.book, after);
     }
     int tooMany = 0;
     if (!ApplyPlan(after, plan, removing, &tooMany)) {
         return Stop(
             QStringLiteral(
-                "同期するとデーターファイルの項目が%1件を超え、%2件多すぎるため、同期しませんでした。")
+                "同期するとデーターファイルの項目が%1件を超え、%2件多すぎるため、同期しませんでした。\n"
+                "カードを別のアドレス帳に分け、一つずつ別のデーターファイルに同期して下さい"
+                "（アドレス帳は名前で選べます: pelvcard では --addressbook NAME）。")
                 .arg(mostEntries)
                 .arg(tooMany));
     }
@@ -580,9 +756,13 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
     next.account = account;
     const QByteArray newBook = BookBytes(after);
     next.bookDigest = BookDigest(newBook);
-    // The state that stands until the book is written names the book that will follow it: a
-    // sync killed between the two files finds the one that matches the book.
-    if (newBook != bookBytes) {
+    if (newBook != read.book) {
+        if (read.bookThere && !KeepBackup(bookPath, read)) {
+            return Fail(QStringLiteral("同期の前のデーターファイルの控え（%1）を書き込めませんでした。")
+                            .arg(ShownPath(BackupPath(bookPath, NextBackup(bookPath)))));
+        }
+        // The state that stands until the book is written names the book that will follow it: a
+        // sync killed between the two files finds the one that matches the book.
         if (!ReplaceFile(statePath, StateFileBytes({state, next}))) {
             return Fail(QStringLiteral("同期の記録（%1）に書き込めませんでした。").arg(ShownPath(statePath)));
         }
@@ -592,10 +772,10 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
         }
     }
     if (!ReplaceFile(statePath, StateFileBytes({next, std::nullopt}))) {
-        // The book is written; the pending state already says so.
-        return {Status::Failed,
-                report + QStringLiteral("\n同期の記録（%1）の仕上げに失敗しましたが、次の同期で整います。\n")
-                             .arg(ShownPath(statePath))};
+        // The book is written, and the pending state already says so: the next sync reads it.
+        return {done, report + QStringLiteral("\nデーターファイルは同期しましたが、同期の記録（%1）の仕上げに"
+                                              "失敗しました。記録は次の同期で整います。\n")
+                                   .arg(ShownPath(statePath))};
     }
     return {done, report};
 }

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The book follows an address book server, one way: cards become entries as the import makes
@@ -38,7 +39,11 @@ struct SyncPlan {
     // Entries of cards deleted on the server, or numbers taken off a card: removed only with the
     // user's yes.
     std::vector<CardEntry> removals;
-    int adopted = 0;              // entries the cards give that the book already held
+    // Entries the user had typed that equal what a card gives: the card's from now on, so that
+    // the card's later deletion removes them.
+    std::vector<CardEntry> adopted;
+    int cardEntries = 0;          // the book's entries that the cards gave at the last sync
+    bool emptied = false;         // every card that gave entries at the last sync is gone
     int changedCards = 0;         // counted cards that are new or changed
     int ignoredCards = 0;         // groups and cards without a number
     std::vector<QString> leftOut; // "name: reason" of numbers the import leaves out
@@ -53,8 +58,23 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
 bool ApplyPlan(PhoneBook& book, const SyncPlan& plan, bool removing, int* tooMany = nullptr);
 // The next state once the plan is applied.
 SyncState NextState(const SyncPlan& plan, bool removing);
-// More removals than a sync makes without the user's yes (more than 10, or 10 % of the book).
-bool RemovalsNeedYes(int removals, int bookCount);
+
+// A plan that would take most of what the cards gave the book at once: more often a server's
+// glitch (an address book shown empty for a moment, every card re-created) than the user's wish.
+struct SweepingChange {
+    enum class Kind {
+        Emptied,     // no card left of those that gave entries: every card entry removed
+        MostRemoved, // more than half of the card entries, and more than 10, removed
+        MostChanged, // more than half of the card entries, and more than 10, changed at once
+    } kind;
+    int count;       // the entries removed or changed
+    int cardEntries; // of the book's entries that the cards gave
+    bool operator==(const SweepingChange&) const = default;
+};
+// The first sweep of the plan, the removals counted only when removing.
+std::optional<SweepingChange> Sweep(const SyncPlan& plan, bool removing);
+// One sentence for the user that names what would go.
+QString SweepText(const SweepingChange& sweep);
 
 // The state file's account where it is the same server and user, for the address book that
 // discovery found last time and the certificate the user accepted.
@@ -66,8 +86,11 @@ inline constexpr int defaultSyncSeconds = 900;
 struct SyncOptions {
     bool dryRun = false;
     int timeoutSeconds = defaultSyncSeconds;
-    // Asked once, with the entries a sync would remove; no answer is a no.
+    // Asked once, with the entries a sync would remove; no answer is a no. Without a yes the
+    // removals are left in the book and named, and the rest of the sync is applied.
     std::function<bool(const std::vector<CardEntry>& removals)> confirmRemovals;
+    // Asked, after the removals, when the plan sweeps the book; no answer is a no, and the sync stops.
+    std::function<bool(const SweepingChange& sweep)> confirmSweep;
 };
 
 struct SyncOutcome {
@@ -79,10 +102,12 @@ struct SyncOutcome {
         Busy,    // nothing changed: the book is open in PELNOVA210, or another sync runs on it
     } status;
     QString report;
+    std::optional<SweepingChange> sweep = {}; // the sweep a Stopped sync refused
 };
 
-// The whole sync of one book: locks, book and state read, the server's changes planned and
-// applied, book and state written so that a sync killed at any moment leaves the book whole and
-// the state matching it.
+// The whole sync of one book: book and state read under the book's lock, the server asked with
+// the book unlocked, then, locked again and only while book and state are still what was read,
+// the changes planned and applied, the old pair kept as a backup, book and state written so that a
+// sync killed at any moment leaves the book whole and the state matching it.
 SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, AddressBookSource& source,
                     const SyncOptions& options, ReadingDictionary* dictionary);

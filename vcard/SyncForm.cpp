@@ -112,6 +112,14 @@ void SyncForm::Run(bool dryRun) {
         }
         return MessageBox::AskYes(this, QStringLiteral("削除の確認"), text);
     };
+    // Asked again, for what more often is a glitch of the server than the user's wish.
+    options.confirmSweep = [this, dryRun](const SweepingChange& sweep) {
+        return !dryRun &&
+               MessageBox::Show(this, QStringLiteral("同期の確認"),
+                                SweepText(sweep) + QStringLiteral("\r\n\r\nそれでも同期しますか？"),
+                                MessageBox::Icon::Question,
+                                MessageBox::Buttons::YesNoDefaultNo) == MessageBox::Answer::Yes;
+    };
     SourceAccess access;
     SyncOutcome outcome = SyncFromServer(bookPath_, account, password, options, dictionary_, access);
     // Once, with the user's yes, for the certificate the system does not trust.
@@ -141,6 +149,10 @@ void SyncForm::Run(bool dryRun) {
         MessageBox::Inform(this, QStringLiteral("同期エラー"), outcome.report.section(u'\n', 0, 0),
                            MessageBox::Icon::Critical);
     } else if (!dryRun) {
-        MessageBox::Inform(this, QStringLiteral("同期完了の確認"), QStringLiteral("同期が終わりました"));
+        MessageBox::Inform(
+            this, QStringLiteral("同期完了の確認"),
+            outcome.status == SyncOutcome::Status::Kept
+                ? QStringLiteral("同期が終わりました（サーバーで削除されたカードの項目は残しました）")
+                : QStringLiteral("同期が終わりました"));
     }
 }

@@ -3,6 +3,7 @@
 #include "cp932/Cp932.h"
 #include "help/HelpViewer.h"
 #include "mainwin/MainWindow.h"
+#include "storage/FileLock.h"
 #include "storage/Settings.h"
 #include "tests/dialing/FakeDesktop.h"
 #include "tests/support/DialogFixture.h"
@@ -125,6 +126,7 @@ private slots:
     void startupFailures();
     void startupRefusesWhatIsNoFile_data();
     void startupRefusesWhatIsNoFile();
+    void syncWritingKeepsTheStartAway();
     void placeOffEveryScreenComesBack();
     void listClickAndDialMode();
     void longTextsShownCutAndKeptWhole();
@@ -291,6 +293,25 @@ void TestMainWindow::startupRefusesWhatIsNoFile() {
     QCOMPARE(rec.calls.back().title, u"読み込みエラー"_qs);
     QCOMPARE(rec.calls.back().icon, MessageBox::Icon::Critical);
     QCOMPARE(QDir(p.folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+}
+
+// While a sync holds the book, the program says so before it reads the book, and writes no new one.
+void TestMainWindow::syncWritingKeepsTheStartAway() {
+    for (const bool bookThere : {true, false}) {
+        MessageBox::Recorder rec;
+        Program p;
+        write(p.path("OPTION.dat"), optionFile());
+        if (bookThere) {
+            write(p.path("pelnova210.dat"), bookFile(100, 5));
+        }
+        const auto sync = FileLock::TakeBook(p.path("pelnova210.dat"), FileLock::Mode::Exclusive);
+        QVERIFY(sync);
+        QVERIFY(!p.open());
+        QCOMPARE(rec.calls.size(), size_t(1));
+        QCOMPARE(rec.calls.back().title, u"同期中"_qs);
+        QCOMPARE(p.book.Count(), 0);
+        QCOMPARE(QFile::exists(p.path("pelnova210.dat")), bookThere);
+    }
 }
 
 // A place saved on a monitor that has since been unplugged.

@@ -1,6 +1,7 @@
 #include "cp932/Cp932.h"
 #include "storage/AppFolder.h"
 #include "storage/BookFile.h"
+#include "storage/FileLock.h"
 #include "storage/FileSystem.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
@@ -53,6 +54,7 @@ QByteArray optionLines(const QByteArray& last = "USEDIAL") {
 class TestStorage : public QObject {
     Q_OBJECT
 private slots:
+    void bookLockOutlivesItsFiles();
     void cp932RoundTrip_data();
     void cp932RoundTrip();
     void cp932AllSingleBytes();
@@ -859,6 +861,24 @@ void TestStorage::newFileTakesOldRights() {
 #else
     QSKIP("rights are the folder's there");
 #endif
+}
+
+// A book held open: whatever lies beside it is removed where the system lets it, and the book is
+// replaced; a sync still finds the book held.
+void TestStorage::bookLockOutlivesItsFiles() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    QVERIFY(ReplaceFile(book, "old"));
+    FileLock::Outcome outcome;
+    const auto open = FileLock::TakeBook(book, FileLock::Mode::Shared, &outcome);
+    QCOMPARE(outcome, FileLock::Outcome::Taken);
+    QVERIFY(FileLock::TakeBook(book, FileLock::Mode::Shared));
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+        QFile::remove(dir.filePath(name));
+    }
+    QVERIFY(ReplaceFile(book, "new"));
+    QVERIFY(!FileLock::TakeBook(book, FileLock::Mode::Exclusive, &outcome));
+    QCOMPARE(outcome, FileLock::Outcome::Busy);
 }
 
 QTEST_GUILESS_MAIN(TestStorage)

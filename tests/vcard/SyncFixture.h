@@ -46,6 +46,9 @@ public:
     void ForgetTokens() { epoch_ += 1; }
 
     bool incomplete = false;
+    // The next listings refuse the token and show the address book empty, as a server may for
+    // a moment.
+    int emptyListings = 0;
     int calls = 0;
 
     RemoteChanges Changes(const QByteArray& syncToken, const std::map<QString, QByteArray>&) override {
@@ -56,6 +59,12 @@ public:
             return r;
         }
         r.complete = true;
+        if (emptyListings > 0) {
+            --emptyListings;
+            r.fullListing = true;
+            r.syncToken = "empty";
+            return r;
+        }
         const QByteArray prefix = QByteArray::number(epoch_) + ':';
         bool ok = syncToken.startsWith(prefix);
         const int since = ok ? syncToken.mid(prefix.size()).toInt(&ok) : 0;

@@ -15,6 +15,7 @@ deep (XML nested 100000 deep), trickle (the reply one byte a second), bigtoken:M
 token replaced by one of that many MiB), servererror (500), backtoken (no changes and the first
 token the proxy saw for the collection, as a server that made the address book anew answers).
 Each stops by itself once the client has gone or after 1 GiB.
+empty: listings show no cards, as an address book that looks empty for a moment.
 """
 
 import errno
@@ -135,6 +136,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "nosync" in taken:
             data = re.sub(rb"<%ssupported-report>\s*<%sreport>\s*<%ssync-collection\s*/>\s*</%sreport>\s*</%ssupported-report>"
                           % (p, p, p, p, p), b"", data)
+        if "empty" in taken:
+            data = re.sub(rb"<(%s)response>.*?</\1response>" % p,
+                          lambda m: b"" if re.search(rb"\.vcf</(?:\w+:)?href>", m.group(0)) else m.group(0), data, flags=re.S)
         if "noetag" in taken:
             data = re.sub(rb"<%sgetetag>[^<]*</%sgetetag>" % (p, p), b"", data)
         if "truncate" in taken:

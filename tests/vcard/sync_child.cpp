@@ -11,9 +11,11 @@
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 4 && args[1] == u"hold") {
-        const auto lock = FileLock::Take(args[2], args[3] == u"shared" ? FileLock::Mode::Shared
-                                                                       : FileLock::Mode::Exclusive);
+    if (args.size() == 4 && (args[1] == u"hold" || args[1] == u"hold-book")) {
+        const auto mode = args[3] == u"shared" ? FileLock::Mode::Shared : FileLock::Mode::Exclusive;
+        // As PELNOVA210 holds its book, or as a sync holds its own lock file.
+        const auto lock =
+            args[1] == u"hold-book" ? FileLock::TakeBook(args[2], mode) : FileLock::Take(args[2], mode);
         std::puts(lock ? "held" : "busy");
         std::fflush(stdout);
         QThread::sleep(60);
@@ -23,10 +25,12 @@ int main(int argc, char* argv[]) {
         FolderAddressBook source(args[3]);
         SyncOptions options;
         options.confirmRemovals = [](const std::vector<CardEntry>&) { return true; };
+        options.confirmSweep = [](const SweepingChange&) { return true; };
         // The start-up is over: the moments to be killed at begin here.
         std::puts("syncing");
         std::fflush(stdout);
         const SyncOutcome outcome = RunSync(args[2], fakeAccount, source, options, nullptr);
+        std::fputs(outcome.report.toUtf8().constData(), stderr);
         return outcome.status == SyncOutcome::Status::Done ? 0 : 1;
     }
     return 2;

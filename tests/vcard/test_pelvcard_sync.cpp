@@ -334,6 +334,75 @@ private slots:
         QCOMPARE(server->ProxyStats().second, 0);
     }
 
+    // Many deletions without --allow-deletes: kept and named, and the changed number still
+    // arrives (status 5). Every card deleted: --allow-deletes stops (status 4, a dry run names
+    // the stop as well), and only --force-delete empties the book.
+    void deletionsKeptAndSweepsStopped() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 15);
+        QCOMPARE(Sync(book).status, 0);
+        const std::map<int, QByteArray> first = cards;
+        for (int i = 0; i < 14; ++i) {
+            Delete(i);
+        }
+        Put(14, 1);
+        Run r = Sync(book);
+        QCOMPARE(r.status, 5);
+        QVERIFY2(r.out.contains(QStringLiteral("削除の確認がないので残した項目 14件")), qPrintable(r.out));
+        std::map<int, QByteArray> kept = first;
+        kept[14] = cards[14];
+        QCOMPARE(BookLines(book), Expected(kept));
+
+        Delete(14);
+        const auto before = Files(book);
+        for (const QStringList& options :
+             {QStringList{QStringLiteral("--allow-deletes"), QStringLiteral("--dry-run")},
+              QStringList{QStringLiteral("--allow-deletes")}}) {
+            r = Sync(book, options);
+            QCOMPARE(r.status, 4);
+            QVERIFY2(r.err.contains(QStringLiteral("項目になるカードが一枚も残っていない")) &&
+                         r.err.contains(QStringLiteral("項目15件がすべて削除されます")) &&
+                         r.err.contains(QStringLiteral("--force-delete")),
+                     qPrintable(r.err));
+            QCOMPARE(Files(book), before);
+        }
+        r = Sync(book, {QStringLiteral("--force-delete")});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(BookLines(book), QStringList());
+        // The pair kept before it is the book and state as they were: the way back.
+        const QString backup = book + QStringLiteral(".backup-2");
+        QCOMPARE(std::pair(ReadTestFile(backup), ReadTestFile(SyncStatePath(backup))), before);
+    }
+
+    // A refused token and then a listing without cards, as a server may show for a moment: with
+    // --allow-deletes the book keeps every entry, and the next sync finds the cards again.
+    void emptyForOneListing() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 40);
+        PhoneBook own;
+        own.SetWhole(100, 0);
+        const std::vector<CardEntry> users{
+            {QStringLiteral("山田"), QStringLiteral("やまだ"), QStringLiteral("03-0000-0001")},
+            {QStringLiteral("川田"), QStringLiteral("かわだ"), QStringLiteral("03-0000-0002")}};
+        for (const CardEntry& e : users) {
+            own.InsertOrdered(e.name, e.reading, e.number);
+        }
+        WriteTestFile(book, BookBytes(own));
+        const QStringList allowed = {QStringLiteral("--allow-deletes")};
+        QCOMPARE(Sync(book, allowed).status, 0);
+        const QStringList synced = BookLines(book);
+        QCOMPARE(synced, Expected(cards, users));
+        server->Fault("empty -1");
+        server->Fault("badtoken -1");
+        const Run r = Sync(book, allowed);
+        QCOMPARE(r.status, 4);
+        QVERIFY2(r.err.contains(QStringLiteral("項目40件がすべて削除されます")), qPrintable(r.err));
+        QCOMPARE(BookLines(book), synced);
+        server->Fault("clear");
+        QCOMPARE(Sync(book, allowed).status, 0);
+        QCOMPARE(BookLines(book), synced);
+    }
+
     // Refused: nothing written, not even into an empty folder, and the password is not kept.
     void wrongPassword_data() { PeerRows(true); }
     void wrongPassword() {

@@ -1,5 +1,7 @@
 // The sync against address books in memory: books and state files are real files.
 #include "storage/BookFile.h"
+#include "storage/FileLock.h"
+#include "storage/SafeFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/vcard/SyncFixture.h"
@@ -9,9 +11,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -67,11 +72,13 @@ std::vector<CardEntry> Joined(std::initializer_list<std::vector<CardEntry>> part
     return all;
 }
 
+// yes to the removals; force to a sweep of the book as well.
 SyncOutcome Sync(const QString& book, AddressBookSource& source, bool yes = false, bool dryRun = false,
-                 const SyncAccount& account = fakeAccount) {
+                 const SyncAccount& account = fakeAccount, bool force = false) {
     SyncOptions options;
     options.dryRun = dryRun;
     options.confirmRemovals = [yes](const std::vector<CardEntry>&) { return yes; };
+    options.confirmSweep = [force](const SweepingChange&) { return force; };
     return RunSync(book, account, source, options, nullptr);
 }
 
@@ -121,6 +128,19 @@ struct TwoCards {
     }
 };
 
+// A book of the user's entries, and an address book of people, one number each.
+struct People {
+    QTemporaryDir dir;
+    QString book = dir.filePath(u"pelnova210.dat"_qs);
+    FakeAddressBook server;
+    People(int users, int cards, int capacity = 300) {
+        WriteBook(book, UserEntries(users), capacity);
+        for (int i = 0; i < cards; ++i) {
+            server.Put(QStringLiteral("/%1.vcf").arg(i), Person(i));
+        }
+    }
+};
+
 } // namespace
 
 class TestSync : public QObject {
@@ -132,8 +152,15 @@ private slots:
     void changeOnBothSides();
     void groupsAndCardsWithoutNumbers();
     void groupsKnownToTheNextListing();
-    void removalGuard_data();
-    void removalGuard();
+    void deletionGuards_data();
+    void deletionGuards();
+    void emptyForOneListing_data();
+    void emptyForOneListing();
+    void everyCardReplaced();
+    void twoCardsGiveTheSameEntry();
+    void deletedCardPutBack();
+    void backupsOfTheLastSyncs();
+    void finalStateWriteFails();
     void thousandEntries();
     void capacityGrows();
     void stops_data();
@@ -141,6 +168,8 @@ private slots:
     void dryRunChangesNothing();
     void lockHeldByAnotherProcess_data();
     void lockHeldByAnotherProcess();
+    void serverAnswersWithoutTheBookLocked_data();
+    void serverAnswersWithoutTheBookLocked();
     void interruptedBetweenTheFiles_data();
     void interruptedBetweenTheFiles();
     void killedAtRandomMoments();
@@ -176,6 +205,11 @@ void TestSync::firstSync() {
     expected = Joined({expected, Gives(suzuki), Gives(tanaka)});
     QCOMPARE(Lines(BookEntries(book)), Lines(expected));
     QVERIFY2(first.report.contains(u"加えた項目"_qs), qPrintable(first.report));
+    // The user's entry that equals Sato's card is named as the card's now.
+    const bool adopted = before.size() > 1;
+    QCOMPARE(first.report.contains(u"データーファイルに既にあったので、カードの項目としたもの 1件:\n  "
+                                   u"佐藤 花子（さとうはなこ） 090-1111-2222"_qs),
+             adopted);
 
     // The state names the account and the book, and never a password.
     const QByteArray state = ReadTestFile(SyncStatePath(book));
@@ -330,46 +364,276 @@ void TestSync::groupsKnownToTheNextListing() {
     QCOMPARE(Lines(BookEntries(book)), Lines(Gives(sato)));
 }
 
-void TestSync::removalGuard_data() {
-    QTest::addColumn<int>("users");
+void TestSync::deletionGuards_data() {
     QTest::addColumn<int>("cards");
     QTest::addColumn<int>("deleted");
-    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QString>("answer"); // no, yes, force, or dry (a dry run with a yes)
     QTest::addColumn<Status>("status");
-    QTest::newRow("11 of 200") << 189 << 11 << 11 << false << Status::Stopped;
-    QTest::newRow("11 of 200, yes") << 189 << 11 << 11 << true << Status::Done;
-    QTest::newRow("3 of 20 is 15 %") << 17 << 3 << 3 << false << Status::Stopped;
-    QTest::newRow("3 of 20, yes") << 17 << 3 << 3 << true << Status::Done;
-    QTest::newRow("2 of 40 is 5 %") << 38 << 2 << 2 << false << Status::Kept;
-    QTest::newRow("10 of 100") << 90 << 10 << 10 << false << Status::Kept;
+    QTest::addColumn<QString>("says");
+    // Without a yes the removals stay, named, however many, and the rest of the sync is applied.
+    QTest::newRow("16 of 30 deleted, no")
+        << 30 << 16 << 0 << u"no"_qs << Status::Kept << u"削除の確認がないので残した項目 16件"_qs;
+    QTest::newRow("all deleted, no") << 30 << 30 << 0 << u"no"_qs << Status::Kept
+                                     << u"削除の確認がないので残した項目 30件"_qs;
+    QTest::newRow("11 of 30 deleted, yes")
+        << 30 << 11 << 0 << u"yes"_qs << Status::Done << u"サーバーで削除されたので削除した項目 11件"_qs;
+    // A yes is not enough to take most of the book, nor to empty it.
+    QTest::newRow("16 of 30 deleted, yes")
+        << 30 << 16 << 0 << u"yes"_qs << Status::Stopped
+        << u"カードから取り込んだ項目30件のうち16件が一度に削除されます"_qs;
+    QTest::newRow("16 of 30 deleted, forced")
+        << 30 << 16 << 0 << u"force"_qs << Status::Done << u"サーバーで削除されたので削除した項目 16件"_qs;
+    QTest::newRow("all of 5 deleted, yes")
+        << 5 << 5 << 0 << u"yes"_qs << Status::Stopped << u"項目になるカードが一枚も残っていない"_qs;
+    QTest::newRow("all of 5 deleted, forced")
+        << 5 << 5 << 0 << u"force"_qs << Status::Done << u"サーバーで削除されたので削除した項目 5件"_qs;
+    QTest::newRow("16 of 30 changed") << 30 << 0 << 16 << u"no"_qs << Status::Stopped
+                                      << u"カードから取り込んだ項目30件のうち16件が一度に変わります"_qs;
+    QTest::newRow("16 of 30 changed, forced")
+        << 30 << 0 << 16 << u"force"_qs << Status::Done << u"変えた項目 16件"_qs;
+    QTest::newRow("11 of 30 changed") << 30 << 0 << 11 << u"no"_qs << Status::Done << u"変えた項目 11件"_qs;
+    // A dry run names the stop and what the sync would have done.
+    QTest::newRow("16 of 30 deleted, dry run")
+        << 30 << 16 << 0 << u"dry"_qs << Status::Stopped << u"16件が一度に削除されます"_qs;
 }
 
-void TestSync::removalGuard() {
-    QFETCH(int, users);
+void TestSync::deletionGuards() {
     QFETCH(int, cards);
     QFETCH(int, deleted);
-    QFETCH(bool, yes);
+    QFETCH(int, changed);
+    QFETCH(QString, answer);
     QFETCH(Status, status);
-    QTemporaryDir dir;
-    const QString book = dir.filePath(u"pelnova210.dat"_qs);
-    WriteBook(book, UserEntries(users), 300);
-    FakeAddressBook server;
-    for (int i = 0; i < cards; ++i) {
-        server.Put(QStringLiteral("/%1.vcf").arg(i), Person(i));
-    }
+    QFETCH(QString, says);
+    People f(20, cards);
+    const QString& book = f.book;
+    FakeAddressBook& server = f.server;
     QCOMPARE(Sync(book, server).status, Status::Done);
     for (int i = 0; i < deleted; ++i) {
         server.Remove(QStringLiteral("/%1.vcf").arg(i));
     }
-    const auto before = Snapshot(dir.path());
-    const SyncOutcome r = Sync(book, server, yes);
-    QCOMPARE(r.status, status);
-    if (status == Status::Stopped) {
-        QCOMPARE(Snapshot(dir.path()), before);
-        QVERIFY2(r.report.contains(QStringLiteral("項目が%1件あり").arg(deleted)), qPrintable(r.report));
-    } else {
-        QCOMPARE(BookEntries(book).size(), size_t(users + cards - (yes ? deleted : 0)));
+    for (int i = deleted; i < deleted + changed; ++i) {
+        server.Put(QStringLiteral("/%1.vcf").arg(i),
+                   Person(i, QStringLiteral("080-%1").arg(i, 8, 10, QChar(u'0'))));
     }
+    server.Put(u"/new.vcf"_qs, Person(100));
+    const auto before = Snapshot(f.dir.path());
+    const bool yes = answer != u"no";
+    const SyncOutcome r = Sync(book, server, yes, answer == u"dry", fakeAccount, answer == u"force");
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.report.contains(says), qPrintable(r.report));
+    if (status == Status::Stopped) {
+        QCOMPARE(Snapshot(f.dir.path()), before);
+        QVERIFY2(r.report.contains(u"何も書き換えていません"_qs), qPrintable(r.report));
+        QVERIFY(r.sweep.has_value());
+        QCOMPARE(r.report.contains(u"削除する項目 16件"_qs), answer == u"dry");
+        return;
+    }
+    const bool removing = answer == u"yes" || answer == u"force";
+    QCOMPARE(BookEntries(book).size(), size_t(20 + cards + 1 - (removing ? deleted : 0)));
+    const std::vector<CardEntry> added = Gives(Person(100));
+    QVERIFY(Lines(BookEntries(book)).contains(Line(added.at(0))));
+}
+
+// A refused token followed by an empty listing, once: the book keeps its 205 entries.
+void TestSync::emptyForOneListing_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("deletions allowed") << true;
+    QTest::newRow("deletions not allowed") << false;
+}
+
+void TestSync::emptyForOneListing() {
+    QFETCH(bool, yes);
+    People f(5, 200);
+    const QString& book = f.book;
+    FakeAddressBook& server = f.server;
+    QCOMPARE(Sync(book, server, yes).status, Status::Done);
+    const QStringList synced = Lines(BookEntries(book));
+    QCOMPARE(synced.size(), 205);
+    server.emptyListings = 1;
+    const SyncOutcome glitch = Sync(book, server, yes);
+    QCOMPARE(glitch.status, yes ? Status::Stopped : Status::Kept);
+    QVERIFY2(glitch.report.contains(yes ? u"一枚も残っていない"_qs : u"残した項目 200件"_qs),
+             qPrintable(glitch.report));
+    QCOMPARE(Lines(BookEntries(book)), synced);
+    // The address book is back: nothing was lost, nothing doubled, nothing left to remove.
+    const SyncOutcome back = Sync(book, server, yes);
+    QCOMPARE(back.status, Status::Done);
+    QVERIFY2(!back.report.contains(u"削除"_qs) && !back.report.contains(u"カードの項目としたもの"_qs),
+             qPrintable(back.report));
+    QCOMPARE(Lines(BookEntries(book)), synced);
+    server.Remove(u"/0.vcf"_qs);
+    QCOMPARE(Sync(book, server, true).status, Status::Done);
+    QCOMPARE(BookEntries(book).size(), size_t(204));
+}
+
+// The address book re-created: the same cards under new names. The entries stay, and belong to
+// the new cards.
+void TestSync::everyCardReplaced() {
+    People f(5, 30);
+    const QString& book = f.book;
+    FakeAddressBook& server = f.server;
+    QCOMPARE(Sync(book, server).status, Status::Done);
+    const QByteArray bookBytes = ReadTestFile(book);
+    server.ForgetTokens();
+    for (int i = 0; i < 30; ++i) {
+        server.Remove(QStringLiteral("/%1.vcf").arg(i));
+        server.Put(QStringLiteral("/new-%1.vcf").arg(i), Person(i));
+    }
+    const SyncOutcome r = Sync(book, server, true);
+    QCOMPARE(r.status, Status::Done);
+    QVERIFY2(r.report.startsWith(u"データーファイルはアドレス帳と同じです"_qs), qPrintable(r.report));
+    QCOMPARE(ReadTestFile(book), bookBytes);
+    server.Remove(u"/new-3.vcf"_qs);
+    const SyncOutcome removed = Sync(book, server, true);
+    QVERIFY2(removed.report.contains(u"削除した項目 1件"_qs), qPrintable(removed.report));
+    QCOMPARE(BookEntries(book).size(), size_t(34));
+}
+
+// One entry for both; it goes only when neither card gives it.
+void TestSync::twoCardsGiveTheSameEntry() {
+    TwoCards f;
+    const QByteArray satoAgain =
+        Card(u"uid-sato-2"_qs, u"佐藤 花子"_qs, u"さとうはなこ"_qs, {u"HOME:090-1111-2222"_qs});
+    QCOMPARE(Gives(satoAgain), Gives(sato));
+    f.server.Put(u"/sato2.vcf"_qs, satoAgain);
+    const SyncOutcome first = Sync(f.book, f.server);
+    QCOMPARE(first.status, Status::Done);
+    QVERIFY2(!first.report.contains(u"カードの項目としたもの"_qs), qPrintable(first.report));
+    const QStringList both = Lines(Joined({{typed}, Gives(sato), Gives(tanaka)}));
+    QCOMPARE(Lines(BookEntries(f.book)), both);
+    f.server.Remove(u"/sato.vcf"_qs);
+    const SyncOutcome one = Sync(f.book, f.server, true);
+    QCOMPARE(one.status, Status::Done);
+    QVERIFY2(!one.report.contains(u"削除"_qs), qPrintable(one.report));
+    QCOMPARE(Lines(BookEntries(f.book)), both);
+    f.server.Remove(u"/sato2.vcf"_qs);
+    const SyncOutcome none = Sync(f.book, f.server, true);
+    QVERIFY2(none.report.contains(u"削除した項目 1件"_qs), qPrintable(none.report));
+    QCOMPARE(Lines(BookEntries(f.book)), Lines(Joined({{typed}, Gives(tanaka)})));
+}
+
+// Deleted, its entries left without a yes, then put back as it was: the card's again, once.
+void TestSync::deletedCardPutBack() {
+    TwoCards f;
+    f.server.Put(u"/suzuki.vcf"_qs, suzuki);
+    QCOMPARE(Sync(f.book, f.server).status, Status::Done);
+    const QStringList synced = Lines(BookEntries(f.book));
+    f.server.Remove(u"/tanaka.vcf"_qs);
+    QCOMPARE(Sync(f.book, f.server).status, Status::Kept);
+    f.server.Put(u"/tanaka.vcf"_qs, tanaka);
+    const SyncOutcome back = Sync(f.book, f.server);
+    QCOMPARE(back.status, Status::Done);
+    QVERIFY2(!back.report.contains(u"カードの項目としたもの"_qs) && !back.report.contains(u"残した"_qs),
+             qPrintable(back.report));
+    QCOMPARE(Lines(BookEntries(f.book)), synced);
+    f.server.Remove(u"/tanaka.vcf"_qs);
+    QCOMPARE(Sync(f.book, f.server, true).status, Status::Done);
+    QCOMPARE(Lines(BookEntries(f.book)), Lines(Joined({{typed}, Gives(sato), Gives(suzuki)})));
+}
+
+// Each sync that changes the book first keeps the book and its state as they were, as a pair that
+// can be put back; the last three such syncs.
+void TestSync::backupsOfTheLastSyncs() {
+    TwoCards f;
+    const QString state = SyncStatePath(f.book);
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> before;
+    for (int run = 0; run < 5; ++run) {
+        before.emplace_back(ReadTestFile(f.book),
+                            QFileInfo::exists(state) ? std::optional(ReadTestFile(state)) : std::nullopt);
+        f.server.Put(QStringLiteral("/%1.vcf").arg(run), Person(run));
+        QCOMPARE(Sync(f.book, f.server).status, Status::Done);
+    }
+    const auto backups = [&] {
+        QStringList names;
+        for (const auto& [name, bytes] : Snapshot(f.dir.path())) {
+            if (name.contains(u".backup-")) {
+                names << name;
+            }
+        }
+        return names;
+    };
+    const QStringList kept{u"pelnova210.dat.backup-3"_qs, u"pelnova210.dat.backup-3.sync"_qs,
+                           u"pelnova210.dat.backup-4"_qs, u"pelnova210.dat.backup-4.sync"_qs,
+                           u"pelnova210.dat.backup-5"_qs, u"pelnova210.dat.backup-5.sync"_qs};
+    QCOMPARE(backups(), kept);
+    for (int generation = 3; generation <= 5; ++generation) {
+        const QString backup = f.book + QStringLiteral(".backup-%1").arg(generation);
+        QCOMPARE(ReadTestFile(backup), before[size_t(generation - 1)].first);
+        QCOMPARE(ReadTestFile(SyncStatePath(backup)), before[size_t(generation - 1)].second.value());
+    }
+    // A sync that leaves the book as it is keeps nothing more.
+    QCOMPARE(Sync(f.book, f.server).status, Status::Done);
+    QCOMPARE(backups(), kept);
+    // Put back, the pair is a book and its state as any other: the next sync takes up from there.
+    const QByteArray now = ReadTestFile(f.book);
+    WriteTestFile(f.book, ReadTestFile(f.book + u".backup-5"_qs));
+    WriteTestFile(state, ReadTestFile(f.book + u".backup-5.sync"_qs));
+    const SyncOutcome r = Sync(f.book, f.server);
+    QCOMPARE(r.status, Status::Done);
+    QVERIFY2(!r.report.contains(u"別の項目"_qs), qPrintable(r.report));
+    QCOMPARE(ReadTestFile(f.book), now);
+}
+
+// The last write of the state fails after the book was written: the sync says the book is synced,
+// and the next sync finds the book and its pending state.
+void TestSync::finalStateWriteFails() {
+    const QString strace = QStandardPaths::findExecutable(u"strace"_qs);
+    if (strace.isEmpty() ||
+        QProcess::execute(strace, {u"-qq"_qs, u"-e"_qs, u"trace=none"_qs, u"true"_qs}) != 0) {
+        QSKIP("strace is missing or may not trace here");
+    }
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    const QString cards = dir.filePath(u"cards"_qs);
+    QVERIFY(QDir(dir.path()).mkdir(u"cards"_qs));
+    WriteBook(book, {typed});
+    WriteTestFile(cards + u"/1.vcf"_qs, sato);
+    FolderAddressBook source(cards);
+    QCOMPARE(Sync(book, source).status, Status::Done);
+    WriteTestFile(cards + u"/2.vcf"_qs, tanaka);
+    const auto start = Snapshot(dir.path());
+    // Once to count the renames, once with the last of them failing.
+    const auto run = [&](const QStringList& strace_options, QString* err = nullptr) {
+        for (const auto& [name, bytes] : Snapshot(dir.path())) {
+            if (!start.contains(name)) {
+                QFile::remove(dir.filePath(name));
+            }
+        }
+        for (const auto& [name, bytes] : start) {
+            WriteTestFile(dir.filePath(name), bytes);
+        }
+        QProcess child;
+        // LeakSanitizer cannot run under a tracer.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"ASAN_OPTIONS"_qs, environment.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+        child.setProcessEnvironment(environment);
+        child.start(
+            strace,
+            QStringList{u"-qq"_qs, u"-o"_qs, dir.filePath(u"calls.log"_qs), u"-e"_qs, u"trace=rename"_qs}
+                << strace_options << QStringLiteral(SYNC_CHILD) << u"sync"_qs << book << cards);
+        child.waitForFinished(120000);
+        if (err) {
+            *err = QString::fromUtf8(child.readAllStandardError());
+        }
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    };
+    QCOMPARE(run({}), 0);
+    const QByteArray log = ReadTestFile(dir.filePath(u"calls.log"_qs));
+    const qsizetype renames = log.count("rename(");
+    QVERIFY2(renames >= 3, log.constData());
+    const std::vector<CardEntry> synced = BookEntries(book);
+    QString err;
+    QCOMPARE(run({u"-e"_qs, QStringLiteral("inject=rename:error=EIO:when=%1").arg(renames)}, &err), 0);
+    QVERIFY2(err.contains(u"データーファイルは同期しましたが、同期の記録"_qs) &&
+                 err.contains(u"次の同期で整います"_qs),
+             qPrintable(err));
+    QCOMPARE(Lines(BookEntries(book)), Lines(synced));
+    QVERIFY(ReadStateFile(ReadTestFile(SyncStatePath(book)))->pending.has_value());
+    const SyncOutcome next = Sync(book, source);
+    QCOMPARE(next.status, Status::Done);
+    QVERIFY2(next.report.startsWith(u"データーファイルはアドレス帳と同じです"_qs), qPrintable(next.report));
+    QCOMPARE(ReadStateFile(ReadTestFile(SyncStatePath(book)))->pending, std::nullopt);
 }
 
 void TestSync::thousandEntries() {
@@ -387,7 +651,8 @@ void TestSync::thousandEntries() {
     const auto before = Snapshot(dir.path());
     const SyncOutcome r = Sync(book, server);
     QCOMPARE(r.status, Status::Stopped);
-    QVERIFY2(r.report.contains(u"1000件を超え、6件多すぎる"_qs), qPrintable(r.report));
+    QVERIFY2(r.report.contains(u"1000件を超え、6件多すぎる"_qs) && r.report.contains(u"--addressbook"_qs),
+             qPrintable(r.report));
     QCOMPARE(Snapshot(dir.path()), before);
 
     server.Remove(u"/suzuki.vcf"_qs);
@@ -486,17 +751,26 @@ void TestSync::dryRunChangesNothing() {
 }
 
 void TestSync::lockHeldByAnotherProcess_data() {
+    QTest::addColumn<QString>("hold");
     QTest::addColumn<QString>("lock");
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("filesReplaced");
     QTest::addColumn<QString>("says");
-    QTest::newRow("open in PELNOVA210")
-        << u".lock"_qs << u"shared"_qs << u"ＰＥＬＮＯＶＡVer2.10で開かれています"_qs;
-    QTest::newRow("another sync") << u".sync.lock"_qs << u"exclusive"_qs << u"別の同期が使っています"_qs;
+    QTest::newRow("open in PELNOVA210") << u"hold-book"_qs << QString() << u"shared"_qs << false
+                                        << u"ＰＥＬＮＯＶＡVer2.10で開かれています"_qs;
+    // Whatever lies beside the book is removed, and the book replaced: the lock is not lost.
+    QTest::newRow("open in PELNOVA210, files replaced")
+        << u"hold-book"_qs << QString() << u"shared"_qs << true
+        << u"ＰＥＬＮＯＶＡVer2.10で開かれています"_qs;
+    QTest::newRow("another sync") << u"hold"_qs << u".sync.lock"_qs << u"exclusive"_qs << false
+                                  << u"別の同期が使っています"_qs;
 }
 
 void TestSync::lockHeldByAnotherProcess() {
+    QFETCH(QString, hold);
     QFETCH(QString, lock);
     QFETCH(QString, mode);
+    QFETCH(bool, filesReplaced);
     QFETCH(QString, says);
     QTemporaryDir dir;
     const QString book = dir.filePath(u"pelnova210.dat"_qs);
@@ -504,9 +778,16 @@ void TestSync::lockHeldByAnotherProcess() {
     FakeAddressBook server;
     server.Put(u"/sato.vcf"_qs, sato);
     QProcess holder;
-    ChildProcess::Start(holder, QStringLiteral(SYNC_CHILD), {u"hold"_qs, book + lock, mode});
+    ChildProcess::Start(holder, QStringLiteral(SYNC_CHILD), {hold, book + lock, mode});
     QVERIFY(holder.waitForReadyRead(120000));
     QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
+    if (filesReplaced) {
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
+            QVERIFY(QFile::remove(dir.filePath(name)));
+        }
+        WriteBook(book + u".new"_qs, {typed});
+        QVERIFY(std::rename(qPrintable(book + u".new"_qs), qPrintable(book)) == 0);
+    }
     const QByteArray bookBytes = ReadTestFile(book);
     const SyncOutcome r = Sync(book, server);
     QCOMPARE(r.status, Status::Busy);
@@ -519,6 +800,52 @@ void TestSync::lockHeldByAnotherProcess() {
     QCOMPARE(Sync(book, server).status, Status::Done);
 }
 
+// A source that lets the test act while the server answers, as PELNOVA210 or its user would.
+class WhileListing : public FakeAddressBook {
+public:
+    std::function<void()> during;
+    RemoteChanges Changes(const QByteArray& token, const std::map<QString, QByteArray>& known) override {
+        during();
+        return FakeAddressBook::Changes(token, known);
+    }
+};
+
+void TestSync::serverAnswersWithoutTheBookLocked_data() {
+    QTest::addColumn<bool>("saved");
+    // PELNOVA210 starts (and ends) while the server answers: the sync goes on.
+    QTest::newRow("opened meanwhile") << false;
+    // The book was saved meanwhile: the sync writes nothing.
+    QTest::newRow("saved meanwhile") << true;
+}
+
+void TestSync::serverAnswersWithoutTheBookLocked() {
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    WriteBook(book, {typed});
+    WhileListing server;
+    server.Put(u"/sato.vcf"_qs, sato);
+    const std::vector<CardEntry> edited = Joined({{typed}, UserEntries(1)});
+    FileLock::Outcome opened = FileLock::Outcome::Failed;
+    server.during = [&] {
+        FileLock::TakeBook(book, FileLock::Mode::Shared, &opened);
+        if (saved) {
+            WriteBook(book, edited);
+        }
+    };
+    const SyncOutcome r = Sync(book, server);
+    QCOMPARE(opened, FileLock::Outcome::Taken);
+    if (!saved) {
+        QCOMPARE(r.status, Status::Done);
+        QCOMPARE(Lines(BookEntries(book)), Lines(Joined({{typed}, Gives(sato)})));
+        return;
+    }
+    QCOMPARE(r.status, Status::Stopped);
+    QVERIFY2(r.report.contains(u"同期の間に書き換えられました"_qs), qPrintable(r.report));
+    QCOMPARE(Lines(BookEntries(book)), Lines(edited));
+    QCOMPARE(Snapshot(dir.path()).size(), size_t(1));
+}
+
 void TestSync::interruptedBetweenTheFiles_data() {
     QTest::addColumn<QString>("left");
     // Killed after the pending state, before the book: the old book and the state with its plan.
@@ -528,6 +855,8 @@ void TestSync::interruptedBetweenTheFiles_data() {
     // Killed after the book, and the book edited since: the old state and the entries recognised by
     // their values.
     QTest::newRow("after the book, then edited") << u"edited book, pending state"_qs;
+    // Killed before the book, and the server changed again before the next sync.
+    QTest::newRow("before the book, then another change") << u"old book, pending state, server changed"_qs;
 }
 
 void TestSync::interruptedBetweenTheFiles() {
@@ -559,6 +888,13 @@ void TestSync::interruptedBetweenTheFiles() {
     WriteTestFile(SyncStatePath(book), left.endsWith(u"old state")
                                            ? oldStateBytes
                                            : StateFileBytes({oldState->state, newState->state}));
+    if (left.endsWith(u"server changed")) {
+        server.Put(u"/tanaka.vcf"_qs, tanaka);
+        server.Put(u"/0.vcf"_qs, Person(0, u"080-0000-1000"_qs));
+        expected = Joined({expected, Gives(tanaka)});
+        std::erase_if(expected, [](const CardEntry& e) { return e.number == u"080-0000-0000"; });
+        expected = Joined({expected, Gives(Person(0, u"080-0000-1000"_qs))});
+    }
     const SyncOutcome r = Sync(book, server, true);
     QCOMPARE(r.status, Status::Done);
     QCOMPARE(Lines(BookEntries(book)), Lines(expected));
@@ -637,7 +973,7 @@ void TestSync::killedAtRandomMoments() {
             ++killed;
         }
         FolderAddressBook source(cards);
-        const SyncOutcome r = Sync(book, source, true);
+        const SyncOutcome r = Sync(book, source, true, false, fakeAccount, true);
         QVERIFY2(r.status == Status::Done,
                  qPrintable(QStringLiteral("run %1, killed after %2 µs: %3").arg(run).arg(at).arg(r.report)));
         QCOMPARE(Lines(BookEntries(book)), Lines(expected));

@@ -6,6 +6,7 @@
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@ class TestSyncWindow : public QObject {
     Q_OBJECT
 
     DavServer::Server secure;
+    QTemporaryDir folder;
 
     struct Page {
         SyncForm form{nullptr};
@@ -87,6 +89,73 @@ private slots:
             QCOMPARE(boxes.calls[0].title, QStringLiteral("同期完了の確認"));
         }
         QCOMPARE(secure.Data(), data); // the sync only reads
+    }
+
+    // With deletions allowed, the window asks: No keeps them and syncs the rest. A sync that
+    // would empty the book asks a second time, naming the count, No by default.
+    void deletionsAsked() {
+        const QString book = folder.filePath(QStringLiteral("asked.dat"));
+        QCOMPARE(secure.MakeBook(QStringLiteral("/taro/asked/"), QStringLiteral("尋ねる")).status, 201);
+        const auto path = [](int i) { return QStringLiteral("/taro/asked/c%1.vcf").arg(i); };
+        for (int i = 0; i < 12; ++i) {
+            QCOMPARE(secure.Put(path(i),
+                                DavServer::Card(QStringLiteral("a%1").arg(i), QStringLiteral("佐藤%1").arg(i),
+                                                QStringLiteral("090-2000-%1").arg(i, 4, 10, QChar(u'0')),
+                                                "X-PHONETIC-LAST-NAME:さとう\r\n")),
+                     201);
+        }
+        Page page(secure.Root(), book, DavServer::password);
+        page.form.findChild<QLineEdit*>("Text4")->setText(QStringLiteral("尋ねる"));
+        page.form.findChild<QCheckBox*>("Check1")->setChecked(true);
+        const auto count = [&] {
+            PhoneBook synced;
+            return ReadBook(ReadTestFile(book), synced).outcome == LoadOutcome::Loaded ? synced.Count() : -1;
+        };
+        {
+            MessageBox::Recorder boxes;
+            boxes.Answer(MessageBox::Answer::Yes); // the certificate
+            page.Click("Command3");
+            QCOMPARE(count(), 12);
+        }
+        const auto remove = [&](int i) {
+            QCOMPARE(DavServer::Http("DELETE", QUrl(secure.Root() + path(i))).status, 200);
+        };
+        remove(0);
+        {
+            MessageBox::Recorder boxes;
+            boxes.Answer(MessageBox::Answer::No);
+            page.Click("Command3");
+            QCOMPARE(boxes.calls.size(), size_t(2));
+            QCOMPARE(boxes.calls[0].title, QStringLiteral("削除の確認"));
+            QCOMPARE(boxes.calls[1].title, QStringLiteral("同期完了の確認"));
+            QCOMPARE(boxes.calls[1].text,
+                     QStringLiteral("同期が終わりました（サーバーで削除されたカードの項目は残しました）"));
+            QCOMPARE(count(), 12);
+        }
+        for (int i = 1; i < 12; ++i) {
+            remove(i);
+        }
+        const QByteArray before = ReadTestFile(book);
+        {
+            MessageBox::Recorder boxes;
+            boxes.Answer(MessageBox::Answer::Yes);
+            page.Click("Command3");
+            QCOMPARE(boxes.calls.size(), size_t(3));
+            QCOMPARE(boxes.calls[1].buttons, MessageBox::Buttons::YesNoDefaultNo);
+            QVERIFY2(boxes.calls[1].text.contains(QStringLiteral("項目12件がすべて削除されます")),
+                     qPrintable(boxes.calls[1].text));
+            QCOMPARE(boxes.calls[2].title, QStringLiteral("同期エラー"));
+            QCOMPARE(ReadTestFile(book), before);
+        }
+        {
+            MessageBox::Recorder boxes;
+            boxes.Answer(MessageBox::Answer::Yes);
+            boxes.Answer(MessageBox::Answer::Yes);
+            page.Click("Command3");
+            QCOMPARE(boxes.calls.size(), size_t(3));
+            QCOMPARE(boxes.calls[2].title, QStringLiteral("同期完了の確認"));
+            QCOMPARE(count(), 0);
+        }
     }
 
     // An empty password field means the kept one; without a keychain there is none to use.
