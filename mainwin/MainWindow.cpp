@@ -254,6 +254,11 @@ bool MainWindow::Form_Load() {
                            MessageBox::Icon::Critical);
         return false;
     }
+    if (loaded.outcome == LoadOutcome::TooLarge) {
+        MessageBox::Inform(nullptr, MainTexts::FailureTitle(), MainTexts::TooLargeText(),
+                           MessageBox::Icon::Critical);
+        return false;
+    }
     if (loaded.outcome == LoadOutcome::Failed) {
         return fail();
     }

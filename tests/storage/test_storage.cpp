@@ -382,10 +382,16 @@ void TestStorage::loadBook_data() {
                                    << 0;
     QTest::newRow("entry cut after two lines")
         << QByteArray("PELNOVA210\r\n 10 \r\n 1 \r\nA\r\nあ\r\n") << LoadOutcome::Failed << false << 0 << 0;
+    QTest::newRow("largest capacity")
+        << QByteArray("PELNOVA210\r\n 32767 \r\n 0 \r\n") << LoadOutcome::Loaded << false << 32767 << 0;
     QTest::newRow("capacity too large")
-        << QByteArray("PELNOVA210\r\n 32768 \r\n 0 \r\n") << LoadOutcome::Failed << false << 0 << 0;
-    QTest::newRow("count too large") << QByteArray("PELNOVA210\r\n 10 \r\n 99999 \r\n") << LoadOutcome::Failed
-                                     << false << 0 << 0;
+        << QByteArray("PELNOVA210\r\n 32768 \r\n 0 \r\n") << LoadOutcome::TooLarge << false << 0 << 0;
+    QTest::newRow("count too large") << QByteArray("START\r\n 10 \r\n 99999 \r\n") << LoadOutcome::TooLarge
+                                     << true << 0 << 0;
+    QTest::newRow("count too large after rounding")
+        << QByteArray("PELNOVA210\r\n 10 \r\n 32767.5 \r\n") << LoadOutcome::TooLarge << false << 0 << 0;
+    QTest::newRow("capacity too far below zero")
+        << QByteArray("PELNOVA210\r\n-40000 \r\n 0 \r\n") << LoadOutcome::Failed << false << 0 << 0;
     QTest::newRow("capacity zero") << QByteArray("START\r\n 0 \r\n 0 \r\n") << LoadOutcome::Failed << true
                                    << 0 << 0;
     QTest::newRow("capacity negative")
