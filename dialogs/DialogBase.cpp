@@ -49,7 +49,7 @@ void DialogBase::PrepareWindow(QSize clientSize) {
 }
 
 void DialogBase::PlaceAt() {
-    if (!PlaceWindow(*this, ctx_.places, traits_.slot)) {
+    if (!PlaceWindow(*this, ctx_.places.Corner(traits_.slot))) {
         CentreOverParent(*this);
     }
 }
@@ -69,7 +69,7 @@ void DialogBase::Form_Unload() {
     if (traits_.refillsMainList) {
         ctx_.main.RefillMainList();
     }
-    RememberWindow(*this, ctx_.places, traits_.slot);
+    ctx_.places.SetCorner(traits_.slot, TopLeftTwips(*this));
     ctx_.main.ClearNumberDisplay();
 }
 

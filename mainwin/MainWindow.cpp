@@ -274,7 +274,7 @@ bool MainWindow::Form_Load() {
     }
     ensurePolished();
     adjustSize();
-    if (!PlaceWindow(*this, places_, WindowSlot::Main)) {
+    if (!PlaceWindow(*this, places_.Corner(WindowSlot::Main))) {
         return fail();
     }
     // Taken once the start has succeeded, so that a start that fails leaves no file behind. Shared with
@@ -468,7 +468,7 @@ bool MainWindow::Unload(bool mayAsk) {
         MessageBox::AskYes(this, MainTexts::SaveTitle(), MainTexts::SaveOnExitText()) && !SaveCommand()) {
         return false;
     }
-    RememberWindow(*this, places_, WindowSlot::Main);
+    places_.SetCorner(WindowSlot::Main, TopLeftTwips(*this));
     SaveSettings(places_, DialModeOn(), folder_);
     return true;
 }
