@@ -60,6 +60,12 @@ void DialogBase::UseHelpButton(QPushButton* helpButton) {
             &QPushButton::click);
 }
 
+QPushButton* DialogBase::Command(int n) const {
+    auto* button = findChild<QPushButton*>(QStringLiteral("Command%1").arg(n));
+    Q_ASSERT(button);
+    return button;
+}
+
 void DialogBase::ShowHelp() {
     ctx_.help.SetHelpFile(AppFolder() + helpFileName);
     ctx_.help.ShowHelpTopic(this, traits_.helpTopic);

@@ -55,12 +55,16 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
     connect(timer2_, &QTimer::timeout, this, &Ver::Timer2_Timer);
     connect(ui->Command1, &QPushButton::clicked, this, &Ver::Command1_Click);
 
+    Form_Load();
+}
+
+Ver::~Ver() = default;
+
+void Ver::Form_Load() {
     ui->Command1->setFocus();
     PlaceAt();
     timer1_->start();
 }
-
-Ver::~Ver() = default;
 
 void Ver::Timer1_Timer() {
     QString count = timer1_->property(tagProperty).toString();

@@ -19,6 +19,7 @@ public:
     ~Ver() override;
 
 protected:
+    void Form_Load() override;
     void Form_Unload() override;
     void keyPressEvent(QKeyEvent* event) override;
 

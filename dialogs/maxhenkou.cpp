@@ -34,11 +34,7 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     // change routine, follows when the thumb is let go.
     connect(ui->HScroll1, &QScrollBar::sliderMoved, this, &maxhenkou::HScroll1_Scroll);
     connect(ui->HScroll1, &QScrollBar::valueChanged, this, &maxhenkou::HScroll1_Change);
-    connect(ui->Command1, &QPushButton::clicked, this, &maxhenkou::Command1_Click);
-    connect(ui->Command2, &QPushButton::clicked, this, &maxhenkou::reject);
-    UseHelpButton(ui->Command3);
-
-    Form_Load();
+    OpenForm(&maxhenkou::Command1_Click);
 }
 
 maxhenkou::~maxhenkou() = default;
