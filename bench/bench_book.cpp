@@ -148,6 +148,16 @@ BENCHMARK(BM_FirstReadAndDecodeFloorInFreshProcess)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(50);
 
+// The book's bytes alone, the part of a save that is not the disk's.
+void BM_EncodeBook(benchmark::State& state) {
+    PhoneBook book;
+    fillBook(book, 1000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BookBytes(book));
+    }
+}
+BENCHMARK(BM_EncodeBook)->Unit(benchmark::kMicrosecond);
+
 void BM_SaveBook(benchmark::State& state) {
     PhoneBook book;
     fillBook(book, 1000);
