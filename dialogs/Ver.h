@@ -24,6 +24,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void WidenForTitle();
     void Timer1_Timer();
     void Timer2_Timer();
     void Command1_Click();

@@ -22,6 +22,8 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     PrepareWindow(size());
 
     SetPointer(ui->HScroll1, Pointer::LeftRight);
+    // Its frame's caption names the control, not what it sets.
+    ui->HScroll1->setAccessibleName(QStringLiteral("最大登録数"));
     const QString widest = QString::number(mostEntries);
     NarrowToFit(ui->Label1, QStringLiteral("変更前： ") + widest);
     for (QLabel* value : {ui->Label4, ui->Label6}) {
