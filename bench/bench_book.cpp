@@ -13,9 +13,13 @@
 #include <benchmark/benchmark.h>
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <random>
+#include <unistd.h>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -144,6 +148,16 @@ BENCHMARK(BM_FirstReadAndDecodeFloorInFreshProcess)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(50);
 
+// The book's bytes alone, the part of a save that is not the disk's.
+void BM_EncodeBook(benchmark::State& state) {
+    PhoneBook book;
+    fillBook(book, 1000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BookBytes(book));
+    }
+}
+BENCHMARK(BM_EncodeBook)->Unit(benchmark::kMicrosecond);
+
 void BM_SaveBook(benchmark::State& state) {
     PhoneBook book;
     fillBook(book, 1000);
@@ -155,12 +169,48 @@ void BM_SaveBook(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveBook)->Unit(benchmark::kMicrosecond);
 
-// The Save command as the window gives it: the book file compared with what was loaded, the book
-// encoded, the file safely replaced (written, flushed to disk, renamed over). Wall time: most of it
-// is the wait for the disk.
-void BM_SaveCommand(benchmark::State& state) {
+// The floor: the least a safe replacement of the same bytes does, in system calls. A new temporary
+// file beside the book, written, flushed to the disk, renamed over the book, the folder flushed.
+bool MinimalReplace(const QByteArray& folder, const QByteArray& bytes) {
+    const QByteArray temporary = folder + "pelnova210.dat.new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written =
+        ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temporary.constData(), (folder + "pelnova210.dat").constData()) != 0) {
+        return false;
+    }
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) {
+        ::close(dir);
+    }
+    return synced;
+}
+
+void BM_MinimalReplaceFloor(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString folder = dir.path() + u'/';
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray bytes = bookFolder().bytes;
+    for (auto _ : state) {
+        if (!MinimalReplace(folder, bytes)) {
+            state.SkipWithError("the file was not replaced");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_MinimalReplaceFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The Save command as the window gives it (the book file compared with what was loaded, the book
+// encoded, the file safely replaced) and its floor, in alternating pairs, each in a folder of its
+// own on the same disk so that both see the same load: the medians and their ratio. Wall time: most
+// of it is the wait for the disk.
+void BM_SaveCommandOverFloor(benchmark::State& state) {
+    QTemporaryDir saveDir, floorDir;
+    const QString folder = saveDir.path() + u'/';
     QFile::copy(bookFolder().folder + bookFileName, folder + bookFileName);
     OpenBook file(folder);
     PhoneBook book;
@@ -168,28 +218,44 @@ void BM_SaveCommand(benchmark::State& state) {
         state.SkipWithError("the book did not load");
         return;
     }
-    for (auto _ : state) {
-        if (file.Save(book) != SaveOutcome::Saved) {
-            state.SkipWithError("the book was not saved");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_SaveCommand)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// Its floor: the same safe replacement of the same bytes, already encoded.
-void BM_ReplaceEncodedFloor(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.path() + u'/' + bookFileName;
+    const QByteArray floorFolder = QFile::encodeName(floorDir.path()) + '/';
     const QByteArray bytes = bookFolder().bytes;
+    std::vector<double> saves, floors;
+    using Clock = std::chrono::steady_clock;
+    const auto timed = [](const auto& step) {
+        const auto start = Clock::now();
+        const bool done = step();
+        return done ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
+    };
     for (auto _ : state) {
-        if (!ReplaceFile(path, bytes)) {
-            state.SkipWithError("the file was not replaced");
+        const auto save = [&] { return file.Save(book) == SaveOutcome::Saved; };
+        const auto floor = [&] { return MinimalReplace(floorFolder, bytes); };
+        double s, f;
+        if (saves.size() % 2 == 0) {
+            s = timed(save);
+            f = timed(floor);
+        } else {
+            f = timed(floor);
+            s = timed(save);
+        }
+        if (s < 0 || f < 0) {
+            state.SkipWithError("a file was not replaced");
             break;
         }
+        saves.push_back(s);
+        floors.push_back(f);
+        state.SetIterationTime(s);
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double s = median(saves), f = median(floors);
+    state.counters["save_us"] = s * 1e6;
+    state.counters["floor_us"] = f * 1e6;
+    state.counters["ratio"] = f > 0 ? s / f : 0;
 }
-BENCHMARK(BM_ReplaceEncodedFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveCommandOverFloor)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 void BM_InsertAtFront(benchmark::State& state) {
     PhoneBook base;

@@ -10,6 +10,9 @@
 // entries in reading order. A list position p always stands for slot p + 1.
 class PhoneBook {
 public:
+    // The file and the slots count in 16 bits.
+    static constexpr int largestCapacity = INT16_MAX;
+
     PhoneBook();
 
     int16_t Capacity() const { return capacity_; }

@@ -1,52 +1,12 @@
 #include "cp932/Cp932.h"
 
-#include <unicode/ucnv.h>
-
 #include "cp932/Cp932Table.h"
 #include "cp932/Repertoire.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <optional>
-#include <string_view>
 
 namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-// ICU's table follows IBM in swapping three control codes; Windows keeps them as themselves.
-char16_t ToIcu(char16_t c) {
-    switch (c) {
-    case 0x1A:
-        return 0x1C;
-    case 0x1C:
-        return 0x7F;
-    case 0x7F:
-        return 0x1A;
-    default:
-        return c;
-    }
-}
-
-Converter Open() {
-    UErrorCode status = U_ZERO_ERROR;
-    Converter c(ucnv_open("windows-932", &status));
-    return U_FAILURE(status) ? nullptr : std::move(c);
-}
-
-bool HasSwappedControl(QStringView text) {
-    bool found = false;
-    // Branch-free so that the compiler can vectorise the scan.
-    for (const char16_t c :
-         std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()))) {
-        found |= (c == 0x1A) | (c == 0x1C) | (c == 0x7F);
-    }
-    return found;
-}
 
 // A table look-up per character, in tables made when the program was built. Writes at most one
 // unit per byte; returns how many.
@@ -86,43 +46,29 @@ QString DecodeByTable(QByteArrayView bytes) {
     return text;
 }
 
-bool EncodeRun(UConverter* c, QStringView text, QByteArray& out) {
-    QString fixed;
-    if (HasSwappedControl(text)) {
-        fixed = text.toString();
-        for (QChar& ch : fixed) {
-            ch = QChar(ToIcu(ch.unicode()));
+// A table look-up per character, as the decoding. Writes at most two bytes per unit; returns how
+// many.
+qsizetype EncodeInto(QStringView text, char* out) {
+    const auto* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    char* o = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        uint16_t written;
+        if (QChar::isHighSurrogate(in[i]) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            written = Cp932Supplementary(QChar::surrogateToUcs4(in[i], in[i + 1]));
+            ++i;
+        } else {
+            written = Cp932Written(in[i]);
         }
-        text = fixed;
-    }
-    const qsizetype at = out.size();
-    out.resize(at + text.size() * 2 + 2);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t n =
-        ucnv_fromUChars(c, out.data() + at, int32_t(out.size() - at),
-                        reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
-    if (U_FAILURE(status)) {
-        out.clear();
-        return false;
-    }
-    out.resize(at + n);
-    return true;
-}
-
-// The lone bytes that the converter does not know are written between runs of other text.
-bool EncodeWith(UConverter* c, QStringView text, QByteArray& out) {
-    out.clear();
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const std::optional<uint8_t> byte = Cp932LoneByte(text[i].unicode())) {
-            if (i > from && !EncodeRun(c, text.sliced(from, i - from), out)) {
-                return false;
-            }
-            out += char(*byte);
-            from = i + 1;
+        if (written == Cp932EncodeTable::nothing) {
+            continue;
         }
+        if (written > 0xFF) {
+            *o++ = char(written >> 8);
+        }
+        *o++ = char(written & 0xFF);
     }
-    return from == text.size() || EncodeRun(c, text.sliced(from), out);
+    return o - out;
 }
 
 } // namespace
@@ -134,11 +80,8 @@ QString Decode(QByteArrayView bytes) {
 }
 
 QByteArray Encode(QStringView text) {
-    Converter c = Open();
-    QByteArray out;
-    if (c) {
-        EncodeWith(c.get(), text, out);
-    }
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    out.truncate(EncodeInto(text, out.data()));
     return out;
 }
 

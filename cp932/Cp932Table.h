@@ -18,3 +18,42 @@ struct Cp932Table {
 };
 
 extern const Cp932Table cp932Table;
+
+// Code page 932 written: the bytes of each UTF-16 unit, as ICU's converter writes them with the
+// lone bytes as themselves, in blocks of 256 units (most blocks hold nothing the code page has and
+// share one row).
+struct Cp932EncodeTable {
+    static constexpr uint8_t rowCount = 114;
+    static constexpr uint8_t silentRangeCount = 3;
+    // The unit writes no byte: the converter drops the default-ignorable characters (U+200B, U+FEFF,
+    // the variation selectors).
+    static constexpr uint16_t nothing = 0xFFFF;
+
+    // The row of a unit's high byte.
+    uint8_t rowOf[256];
+    // rows[row][low byte]: below 0x100 a single byte, else the lead byte * 0x100 + the trail byte;
+    // a surrogate not in a pair writes the substitution bytes.
+    uint16_t rows[rowCount][256];
+    // Code page 932 holds no character beyond U+FFFF: they write the substitution bytes, but for the
+    // default-ignorable ones in these ranges, which write nothing.
+    uint16_t supplementary;
+    char32_t silent[silentRangeCount][2];
+};
+
+extern const Cp932EncodeTable cp932EncodeTable;
+
+// What a unit that is not half of a surrogate pair writes: nothing, one byte or two.
+inline uint16_t Cp932Written(char16_t unit) {
+    const Cp932EncodeTable& t = cp932EncodeTable;
+    return t.rows[t.rowOf[unit >> 8]][unit & 0xFF];
+}
+
+// The same for a character beyond U+FFFF.
+inline uint16_t Cp932Supplementary(char32_t c) {
+    for (const auto& [first, last] : cp932EncodeTable.silent) {
+        if (c >= first && c <= last) {
+            return Cp932EncodeTable::nothing;
+        }
+    }
+    return cp932EncodeTable.supplementary;
+}

@@ -125,13 +125,11 @@ void CentreOverParentWithFrame(QWidget& window) {
     }
 }
 
-bool PlaceWindow(QWidget& window, const WindowPlaces& places, WindowSlot slot) {
-    const auto top = places.Top(slot).Twips();
-    const auto left = places.Left(slot).Twips();
-    if (!top || !left) {
+bool PlaceWindow(QWidget& window, std::optional<QPointF> twips) {
+    if (!twips) {
         return false;
     }
-    const QRect frame(QPoint(ToPixels(*left), ToPixels(*top)), window.size());
+    const QRect frame(QPoint(ToPixels(twips->x()), ToPixels(twips->y())), window.size());
     if (Reachable(frame)) {
         window.move(frame.topLeft());
     } else if (window.parentWidget()) {
@@ -142,8 +140,6 @@ bool PlaceWindow(QWidget& window, const WindowPlaces& places, WindowSlot slot) {
     return true;
 }
 
-void RememberWindow(const QWidget& window, WindowPlaces& places, WindowSlot slot) {
-    const QPoint at = window.pos();
-    places.Top(slot).number = float(at.y() * twipsPerPixel);
-    places.Left(slot).number = float(at.x() * twipsPerPixel);
+QPointF TopLeftTwips(const QWidget& window) {
+    return QPointF(window.pos() * twipsPerPixel);
 }

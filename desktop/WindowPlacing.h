@@ -1,16 +1,17 @@
 #pragma once
 
-#include "storage/Settings.h"
+#include <QPointF>
+#include <optional>
 
 class QRect;
 class QWidget;
 
 inline constexpr int twipsPerPixel = 15;
 
-// Moves a top-level window's outer frame to its saved place. A saved place off every screen (a
-// monitor since unplugged) is brought back: a dialog is centred over its parent, a main window
-// moved onto the nearest screen. Returns false, and moves nothing, when the slot holds no number.
-bool PlaceWindow(QWidget& window, const WindowPlaces& places, WindowSlot slot);
+// Moves a top-level window's outer frame to its saved top-left corner, in twips. A saved place off
+// every screen (a monitor since unplugged) is brought back: a dialog is centred over its parent, a
+// main window moved onto the nearest screen. Returns false, and moves nothing, without a corner.
+bool PlaceWindow(QWidget& window, std::optional<QPointF> twips);
 
 // The window's outer frame as the window system has it now. QWidget::frameGeometry() keeps the
 // frame of the last move or resize, and a window manager that frames a window where it stands
@@ -24,5 +25,5 @@ void CentreOverParent(QWidget& window);
 // manager has framed it meanwhile and nothing has moved it: only then is the frame known.
 void CentreOverParentWithFrame(QWidget& window);
 
-// Stores the window's outer top and left edges in the slot, in twips.
-void RememberWindow(const QWidget& window, WindowPlaces& places, WindowSlot slot);
+// The window's outer top-left corner, in twips, to be saved.
+QPointF TopLeftTwips(const QWidget& window);

@@ -36,11 +36,7 @@ Del::Del(const DialogContext& ctx, QWidget* parent)
 
     connect(ui->List1, &QListWidget::currentRowChanged, this, &Del::List1_Click);
     connect(ui->List1, &QListWidget::itemChanged, this, &Del::List1_ItemCheck);
-    connect(ui->Command1, &QPushButton::clicked, this, &Del::Command1_Click);
-    connect(ui->Command2, &QPushButton::clicked, this, &Del::reject);
-    UseHelpButton(ui->Command3);
-
-    Form_Load();
+    OpenForm(&Del::Command1_Click);
 }
 
 Del::~Del() = default;

@@ -22,7 +22,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Form_Load();
+    void Form_Load() override;
     void List1_Click();
     void List1_ItemCheck(QListWidgetItem* item);
     void List1_KeyPress();

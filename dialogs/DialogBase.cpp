@@ -49,7 +49,7 @@ void DialogBase::PrepareWindow(QSize clientSize) {
 }
 
 void DialogBase::PlaceAt() {
-    if (!PlaceWindow(*this, ctx_.places, traits_.slot)) {
+    if (!PlaceWindow(*this, ctx_.places.Corner(traits_.slot))) {
         CentreOverParent(*this);
     }
 }
@@ -58,6 +58,12 @@ void DialogBase::UseHelpButton(QPushButton* helpButton) {
     connect(helpButton, &QPushButton::clicked, this, &DialogBase::ShowHelp);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, helpButton,
             &QPushButton::click);
+}
+
+QPushButton* DialogBase::Command(int n) const {
+    auto* button = findChild<QPushButton*>(QStringLiteral("Command%1").arg(n));
+    Q_ASSERT(button);
+    return button;
 }
 
 void DialogBase::ShowHelp() {
@@ -69,7 +75,7 @@ void DialogBase::Form_Unload() {
     if (traits_.refillsMainList) {
         ctx_.main.RefillMainList();
     }
-    RememberWindow(*this, ctx_.places, traits_.slot);
+    ctx_.places.SetCorner(traits_.slot, TopLeftTwips(*this));
     ctx_.main.ClearNumberDisplay();
 }
 

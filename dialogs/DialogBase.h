@@ -4,9 +4,9 @@
 #include "storage/Settings.h"
 
 #include <QDialog>
+#include <QPushButton>
 
 class QKeyEvent;
-class QPushButton;
 
 // What a dialog tells the base about itself.
 struct DialogTraits {
@@ -36,6 +36,17 @@ protected:
     void PlaceAt();
     // The button opens the program's help file at the dialog's topic, and F1 presses it.
     void UseHelpButton(QPushButton* helpButton);
+    // The last step of an editing dialog's constructor. Its buttons by their form names: Command1
+    // runs commit, Command2 closes the dialog as its close box does, Command3 opens the help. Then
+    // the dialog's load.
+    template <class Dialog> void OpenForm(void (Dialog::*commit)()) {
+        connect(Command(1), &QPushButton::clicked, static_cast<Dialog*>(this), commit);
+        connect(Command(2), &QPushButton::clicked, this, &QDialog::reject);
+        UseHelpButton(Command(3));
+        Form_Load();
+    }
+    // Fills the dialog from the book and puts it in its place.
+    virtual void Form_Load() = 0;
     // The closing steps of the dialog; runs once, while the dialog is still shown: the main list
     // is filled again where the dialog says so, its place is remembered and the number display
     // cleared. A dialog with steps of its own runs them first.
@@ -48,6 +59,7 @@ protected:
     DialogContext ctx_;
 
 private:
+    QPushButton* Command(int n) const;
     void ShowHelp();
 
     DialogTraits traits_;

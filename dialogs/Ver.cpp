@@ -5,6 +5,8 @@
 #include "widgets/Pointers.h"
 #include "widgets/TextFit.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -23,6 +25,7 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
     : DialogBase(ctx, traits, parent), ui(std::make_unique<Ui::Ver>()) {
     ui->setupUi(this);
     PrepareWindow(QSize(181, 116));
+    WidenForTitle();
     setWindowIcon(PictureIcon(QStringLiteral("blink1")));
 
     // Designer keeps whole points only.
@@ -55,12 +58,36 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
     connect(timer2_, &QTimer::timeout, this, &Ver::Timer2_Timer);
     connect(ui->Command1, &QPushButton::clicked, this, &Ver::Command1_Click);
 
+    Form_Load();
+}
+
+Ver::~Ver() = default;
+
+// The form is narrower than its title: the title bar, which holds the window icon and up to three
+// buttons as well (each a square of its height, with room between), would cut it short. Many
+// window managers write titles in bold. The box is widened until the title fits, its controls kept
+// in the middle.
+void Ver::WidenForTitle() {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = metrics.height() + 8;
+    const int wanted = metrics.horizontalAdvance(windowTitle()) + 5 * bar + 16;
+    const int extra = wanted - width();
+    if (extra <= 0) {
+        return;
+    }
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        control->move(control->pos() + QPoint(extra / 2, 0));
+    }
+    setFixedSize(width() + extra, height());
+}
+
+void Ver::Form_Load() {
     ui->Command1->setFocus();
     PlaceAt();
     timer1_->start();
 }
-
-Ver::~Ver() = default;
 
 void Ver::Timer1_Timer() {
     QString count = timer1_->property(tagProperty).toString();

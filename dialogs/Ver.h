@@ -19,10 +19,12 @@ public:
     ~Ver() override;
 
 protected:
+    void Form_Load() override;
     void Form_Unload() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void WidenForTitle();
     void Timer1_Timer();
     void Timer2_Timer();
     void Command1_Click();

@@ -39,11 +39,7 @@ henkou::henkou(const DialogContext& ctx, QWidget* parent)
     // can be given a current row without a selection, so a selection of it arrives alone.
     connect(ui->List1, &QListWidget::currentRowChanged, this, &henkou::List1_Click);
     connect(ui->List1, &QListWidget::itemSelectionChanged, this, &henkou::List1_Click);
-    connect(ui->Command1, &QPushButton::clicked, this, &henkou::Command1_Click);
-    connect(ui->Command2, &QPushButton::clicked, this, &henkou::close);
-    UseHelpButton(ui->Command3);
-
-    Form_Load();
+    OpenForm(&henkou::Command1_Click);
 }
 
 henkou::~henkou() = default;

@@ -17,7 +17,7 @@ public:
     ~henkou() override;
 
 private:
-    void Form_Load();
+    void Form_Load() override;
     void List1_Click();
     void Command1_Click();
     void UpdateCommitButton();

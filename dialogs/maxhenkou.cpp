@@ -22,6 +22,8 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     PrepareWindow(size());
 
     SetPointer(ui->HScroll1, Pointer::LeftRight);
+    // Its frame's caption names the control, not what it sets.
+    ui->HScroll1->setAccessibleName(QStringLiteral("最大登録数"));
     const QString widest = QString::number(mostEntries);
     NarrowToFit(ui->Label1, QStringLiteral("変更前： ") + widest);
     for (QLabel* value : {ui->Label4, ui->Label6}) {
@@ -34,11 +36,7 @@ maxhenkou::maxhenkou(const DialogContext& ctx, QWidget* parent)
     // change routine, follows when the thumb is let go.
     connect(ui->HScroll1, &QScrollBar::sliderMoved, this, &maxhenkou::HScroll1_Scroll);
     connect(ui->HScroll1, &QScrollBar::valueChanged, this, &maxhenkou::HScroll1_Change);
-    connect(ui->Command1, &QPushButton::clicked, this, &maxhenkou::Command1_Click);
-    connect(ui->Command2, &QPushButton::clicked, this, &maxhenkou::reject);
-    UseHelpButton(ui->Command3);
-
-    Form_Load();
+    OpenForm(&maxhenkou::Command1_Click);
 }
 
 maxhenkou::~maxhenkou() = default;

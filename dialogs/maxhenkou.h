@@ -20,7 +20,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Form_Load();
+    void Form_Load() override;
     void HScroll1_Scroll(int position);
     void HScroll1_Change();
     void Command1_Click();

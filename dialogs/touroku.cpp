@@ -22,11 +22,7 @@ touroku::touroku(const DialogContext& ctx, QWidget* parent)
     new EntryFields(ui->Text1, ui->Text2, ui->Text3, ui->Command1, [this] { UpdateCommitButton(); });
     commitTip_ = ui->Command1->toolTip();
 
-    connect(ui->Command1, &QPushButton::clicked, this, &touroku::Command1_Click);
-    connect(ui->Command2, &QPushButton::clicked, this, &touroku::close);
-    UseHelpButton(ui->Command3);
-
-    Form_Load();
+    OpenForm(&touroku::Command1_Click);
 }
 
 touroku::~touroku() = default;

@@ -17,7 +17,7 @@ public:
     ~touroku() override;
 
 private:
-    void Form_Load();
+    void Form_Load() override;
     void Command1_Click();
     void UpdateCommitButton();
     void ShowRoom();

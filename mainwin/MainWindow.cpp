@@ -273,6 +273,11 @@ bool MainWindow::Form_Load() {
                            MessageBox::Icon::Critical);
         return false;
     }
+    if (loaded.outcome == LoadOutcome::TooLarge) {
+        MessageBox::Inform(nullptr, MainTexts::FailureTitle(), MainTexts::TooLargeText(),
+                           MessageBox::Icon::Critical);
+        return false;
+    }
     if (loaded.outcome == LoadOutcome::Failed) {
         return fail();
     }
@@ -288,7 +293,7 @@ bool MainWindow::Form_Load() {
     }
     ensurePolished();
     adjustSize();
-    if (!PlaceWindow(*this, places_, WindowSlot::Main)) {
+    if (!PlaceWindow(*this, places_.Corner(WindowSlot::Main))) {
         return fail();
     }
     RefreshMainState();
@@ -471,7 +476,7 @@ bool MainWindow::Unload(bool mayAsk) {
         MessageBox::AskYes(this, MainTexts::SaveTitle(), MainTexts::SaveOnExitText()) && !SaveCommand()) {
         return false;
     }
-    RememberWindow(*this, places_, WindowSlot::Main);
+    places_.SetCorner(WindowSlot::Main, TopLeftTwips(*this));
     SaveSettings(places_, DialModeOn(), folder_);
     return true;
 }

@@ -22,6 +22,11 @@ inline QString FailureText() {
     return QStringLiteral("データーファイル(pelnova210.dat)がフォルダーにありません\r\n"
                           "前バージョンのファイルは付属のPELCONV210でVer2.10形式のファイルに変換できます");
 }
+// The capacity or the count line is beyond the 32767 entries a book holds.
+inline QString TooLargeText() {
+    return QStringLiteral("データーファイル(pelnova210.dat)の件数が多すぎるため読み込めません\r\n"
+                          "ＰＥＬＮＯＶＡVer2.10の電話帳に入る件数は32767件までです");
+}
 inline QString FailureTitle() {
     return QStringLiteral("読み込みエラー");
 }

@@ -41,6 +41,13 @@ foreach(file ${picture_svgs})
     list(APPEND drawn_pngs ${pngs})
 endforeach()
 add_custom_target(pelnova_icon DEPENDS ${drawn}/pelnova210.ico)
+# The Fusion style reads its group box frame from a PNG file at the first paint, and the PNG reader
+# loads every image plugin to do so; the programs draw the same pixels from these.
+add_custom_command(OUTPUT ${drawn}/styles/group_box_frame.argb
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${drawn}/styles
+    COMMAND ${PELNOVA_RENDER_PICTURES} --group-box-frame ${drawn}/styles/group_box_frame.argb
+    DEPENDS ${PELNOVA_RENDER_PICTURES} VERBATIM)
+list(APPEND drawn_files ${drawn}/styles/group_box_frame.argb)
 # Uncompressed, so that a picture is read in place, without a copy.
 qt_add_resources(pictures pictures PREFIX "/" BASE ${drawn} FILES ${drawn_files} OPTIONS -no-compress)
 add_library(drawn_pngs STATIC)

@@ -7,6 +7,8 @@
 #include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr QStringView welcomeHeader = u"START";
@@ -41,7 +43,18 @@ LoadResult ReadBook(QByteArrayView bytes, PhoneBook& book) {
     }
     const auto capacity = NumberText::ReadInt16(capacityLine);
     const auto count = NumberText::ReadInt16(countLine);
-    if (!capacity || !count || *capacity < 1 || *count > *capacity) {
+    if (!capacity || !count) {
+        // A number too large for the book's slots is a book this program cannot open, not a
+        // broken file: the user is told so.
+        const auto tooLarge = [](const QString& line) {
+            return std::nearbyint(NumberText::LenientValue(line)) > PhoneBook::largestCapacity;
+        };
+        if ((!capacity && tooLarge(capacityLine)) || (!count && tooLarge(countLine))) {
+            return {LoadOutcome::TooLarge, welcome};
+        }
+        return failed;
+    }
+    if (*capacity < 1 || *count > *capacity) {
         return failed;
     }
     book.SetWhole(*capacity, *count);

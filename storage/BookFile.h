@@ -11,6 +11,7 @@ inline constexpr QLatin1String bookFileName("pelnova210.dat");
 enum class LoadOutcome {
     Loaded,
     WrongHeader, // the first line is neither "START" nor "PELNOVA210"
+    TooLarge,    // the capacity or the count is more than a book can hold (above 32767)
     Failed,      // missing or unreadable file, a missing line, a bad number or capacity
 };
 

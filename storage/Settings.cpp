@@ -24,6 +24,20 @@ QString PlaceValue::FileText() const {
     return number ? NumberText::FileForm(*number) : text;
 }
 
+std::optional<QPointF> WindowPlaces::Corner(WindowSlot s) const {
+    const auto y = Top(s).Twips();
+    const auto x = Left(s).Twips();
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return QPointF(*x, *y);
+}
+
+void WindowPlaces::SetCorner(WindowSlot s, QPointF twips) {
+    Top(s).number = float(twips.y());
+    Left(s).number = float(twips.x());
+}
+
 std::optional<bool> ReadSettings(QByteArrayView bytes, WindowPlaces& places) {
     const QString text = Cp932::Decode(bytes);
     TextLines lines(text);

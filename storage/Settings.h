@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QPointF>
 #include <QString>
 #include <array>
 #include <optional>
@@ -30,6 +31,10 @@ struct WindowPlaces {
     PlaceValue& Left(WindowSlot s) { return left[size_t(s)]; }
     const PlaceValue& Top(WindowSlot s) const { return top[size_t(s)]; }
     const PlaceValue& Left(WindowSlot s) const { return left[size_t(s)]; }
+
+    // The saved top-left corner in twips; nothing unless both edges are numbers.
+    std::optional<QPointF> Corner(WindowSlot s) const;
+    void SetCorner(WindowSlot s, QPointF twips);
 };
 
 // Fills the places and returns the dial mode (on unless the last line is exactly "NOTDIAL");

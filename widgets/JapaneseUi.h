@@ -2,6 +2,7 @@
 
 class QApplication;
 class QCoreApplication;
+class QStyle;
 
 // Qt's own Japanese translations (its messages of network errors, its standard buttons and dialogs).
 void LoadQtJapanese(QCoreApplication& app);
@@ -10,3 +11,6 @@ void LoadQtJapanese(QCoreApplication& app);
 // place of "ＭＳ Ｐゴシック", the default 9-point UI font, and the style, which reads the menu bar's
 // overflow picture only when it is drawn.
 void PrepareJapaneseUi(QApplication& app);
+
+// The programs' style over the system's (the one PrepareJapaneseUi sets).
+QStyle* NewProgramStyle();

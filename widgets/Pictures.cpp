@@ -130,6 +130,10 @@ QIcon PictureIcon(const QString& name) {
     return icon;
 }
 
+QPixmap GroupBoxFrame() {
+    return QPixmap::fromImage(DrawnImage(QStringLiteral(":/styles/group_box_frame.argb")));
+}
+
 QIcon ProgramIcon() {
     return PictureIcon(QStringLiteral("pelnova"));
 }

@@ -24,6 +24,10 @@ qreal ScreenPixelRatio();
 // drawn for the pixels needed, else the next larger one scaled down (the largest scaled up).
 QPixmap DrawnPixmap(const QString& resourcePath, QSize size, qreal devicePixelRatio);
 
+// Qt's picture of the Fusion style's group box frame, drawn into the program at build time
+// (":/styles/group_box_frame.argb").
+QPixmap GroupBoxFrame();
+
 // The program icon in the sizes the window system asks for.
 QIcon ProgramIcon();
 // A picture as an icon (the blink frames serve as a window icon).

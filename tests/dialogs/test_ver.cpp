@@ -76,9 +76,11 @@ void TestVer::cleanup() {
 void TestVer::window() {
     Ver v(ctx_, mainWindow_.get());
     QCOMPARE(v.windowTitle(), "PELNOVAのバージョン情報");
-    QCOMPARE(v.size(), QSize(181, 116));
-    QCOMPARE(v.minimumSize(), QSize(181, 116));
-    QCOMPARE(v.maximumSize(), QSize(181, 116));
+    // The form's 181 x 116, widened where its title would not fit the title bar.
+    QVERIFY(v.width() >= 181);
+    QCOMPARE(v.height(), 116);
+    QCOMPARE(v.minimumSize(), v.size());
+    QCOMPARE(v.maximumSize(), v.size());
     const Qt::WindowFlags flags = v.windowFlags();
     QVERIFY(flags & Qt::WindowTitleHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -109,7 +111,10 @@ void TestVer::controls() {
     QWidget* w = v.findChild<QWidget*>(name);
     QVERIFY(w);
     QCOMPARE(w->parentWidget(), &v);
-    QCOMPARE(w->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+    // Where the box is widened, the form's controls move together to its middle.
+    const int shift = (v.width() - 181) / 2;
+    QCOMPARE(w->geometry(),
+             QRect(twips.x() / 15 + shift, twips.y() / 15, twips.width() / 15, twips.height() / 15));
 }
 
 void TestVer::texts() {

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -80,6 +81,11 @@ private slots:
     void commandImagesAreButtons();
     void disabledPicturesStandInForTheirCommands();
     void listsNamed();
+    void redFieldsInvalidWithTheirRule_data();
+    void redFieldsInvalidWithTheirRule();
+    void deleteListItemsCheckable();
+    void capacityScrollBarNamed();
+    void aboutBoxTitleFits();
 };
 
 void TestAccessibility::everyControlNamed_data() {
@@ -201,6 +207,99 @@ void TestAccessibility::listsNamed() {
         QCOMPARE(list->role(), QAccessible::List);
         QCOMPARE(list->text(QAccessible::Name), u"登録リスト"_qs);
     }
+}
+
+void TestAccessibility::redFieldsInvalidWithTheirRule_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("wrong");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("right");
+    QTest::newRow("name") << "Text1" << u"caf\u00e9"_qs
+                          << u"「é」(U+00E9) はファイルに保存できない文字です"_qs << u"青木"_qs;
+    QTest::newRow("reading") << "Text2" << u"aoki"_qs << u"全角ひらがなで入力(64文字まで)"_qs << u"あおき"_qs;
+    QTest::newRow("number") << "Text3" << u"03 1111"_qs << u"半角数字と\"-\"(ハイフン)で入力(32文字まで)"_qs
+                            << u"03-1111"_qs;
+}
+
+// A red field is invalid to a screen reader too, and says the rule it breaks; black, it is valid.
+void TestAccessibility::redFieldsInvalidWithTheirRule() {
+    QFETCH(QString, field);
+    QFETCH(QString, wrong);
+    QFETCH(QString, rule);
+    QFETCH(QString, right);
+    MessageBox::Recorder boxes;
+    DialogWorld world{100, {{u"青木"_qs, u"あおき"_qs, u"03-1111-0001"_qs}}};
+    touroku add(world.ctx, nullptr);
+    henkou change(world.ctx, nullptr);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&add, &change}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto* edit = dialog->findChild<QLineEdit*>(field);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        edit->setText(wrong);
+        QVERIFY(accessible->state().invalid);
+        QCOMPARE(accessible->text(QAccessible::Description), rule);
+        // Still Qt's line edit to a reader: its text as text.
+        QVERIFY(accessible->textInterface());
+        QCOMPARE(accessible->textInterface()->text(0, accessible->textInterface()->characterCount()), wrong);
+        edit->setText(right);
+        QVERIFY(!accessible->state().invalid);
+    }
+}
+
+// The delete list's names are ticked, and a screen reader says which.
+void TestAccessibility::deleteListItemsCheckable() {
+    MessageBox::Recorder boxes;
+    DialogWorld world{
+        100, {{u"青木"_qs, u"あおき"_qs, u"03-1111-0001"_qs}, {u"井上"_qs, u"いのうえ"_qs, u"03-2"_qs}}};
+    Del del(world.ctx, nullptr);
+    del.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&del));
+    auto* list = del.findChild<QListWidget*>(u"List1"_qs);
+    list->item(1)->setCheckState(Qt::Checked);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(list);
+    QCOMPARE(accessible->childCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QAccessibleInterface* item = accessible->child(row);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), list->item(row)->text());
+        QVERIFY(item->state().checkable);
+        QCOMPARE(bool(item->state().checked), row == 1);
+    }
+}
+
+// The scroll bar is named for what it sets.
+void TestAccessibility::capacityScrollBarNamed() {
+    MessageBox::Recorder boxes;
+    DialogWorld world{100, {{u"青木"_qs, u"あおき"_qs, u"03-1111-0001"_qs}}};
+    maxhenkou capacity(world.ctx, nullptr);
+    capacity.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&capacity));
+    QAccessibleInterface* bar = Accessible(&capacity, "HScroll1");
+    QVERIFY(bar);
+    QCOMPARE(bar->role(), QAccessible::ScrollBar);
+    QCOMPARE(bar->text(QAccessible::Name), u"最大登録数"_qs);
+    QCOMPARE(bar->valueInterface()->currentValue().toInt(), 100);
+}
+
+// The about box is wide enough for its title bar to show the title whole, in bold, beside the
+// window icon and three buttons as a window manager may draw them, each a square of the title
+// bar's height.
+void TestAccessibility::aboutBoxTitleFits() {
+    MessageBox::Recorder boxes;
+    DialogWorld world{100, {}};
+    Ver about(world.ctx, nullptr);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = metrics.height() + 8;
+    QVERIFY2(about.width() >= metrics.horizontalAdvance(about.windowTitle()) + 4 * bar + 16,
+             qPrintable(QString::number(about.width())));
+    // Its contents stay in the middle.
+    auto* ok = about.findChild<QWidget*>(u"Command1"_qs);
+    QVERIFY(qAbs(ok->geometry().center().x() - about.width() / 2) <= 3);
 }
 
 int main(int argc, char* argv[]) {

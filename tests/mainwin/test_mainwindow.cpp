@@ -215,19 +215,36 @@ void TestMainWindow::startupFailures_data() {
     QTest::addColumn<QByteArray>("options");
     QTest::addColumn<bool>("starts");
     QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("lastText"); // of a start that fails
     const QString welcome = u"ＰＥＬＮＯＶＡVer2.10へようこそ"_qs;
     const QString failure = u"読み込みエラー"_qs;
-    QTest::newRow("START book") << bookFile(100, 0, "START") << optionFile() << true << QStringList{welcome};
+    const QString missing =
+        u"データーファイル(pelnova210.dat)がフォルダーにありません\r\n"
+        "前バージョンのファイルは付属のPELCONV210でVer2.10形式のファイルに変換できます"_qs;
+    const QString tooLarge = u"データーファイル(pelnova210.dat)の件数が多すぎるため読み込めません\r\n"
+                             "ＰＥＬＮＯＶＡVer2.10の電話帳に入る件数は32767件までです"_qs;
+    QTest::newRow("START book") << bookFile(100, 0, "START") << optionFile() << true << QStringList{welcome}
+                                << QString();
     QTest::newRow("START book without settings")
-        << bookFile(100, 0, "START") << QByteArray() << false << QStringList{welcome, failure};
-    QTest::newRow("wrong header") << bookFile(100, 0, "pelnova210") << optionFile() << false
-                                  << QStringList{u"ファイル読み込みエラー"_qs};
+        << bookFile(100, 0, "START") << QByteArray() << false << QStringList{welcome, failure} << missing;
+    QTest::newRow("wrong header")
+        << bookFile(100, 0, "pelnova210") << optionFile() << false
+        << QStringList{u"ファイル読み込みエラー"_qs}
+        << u"読み込まれたファイル (pelnova210.dat) はＰＥＬＮＯＶＡVer.2.10で使えない形式のファイルです"_qs;
     QTest::newRow("cut entry") << bookFile(100, 1).chopped(14) << optionFile() << false
-                               << QStringList{failure};
+                               << QStringList{failure} << missing;
+    // A book past the 16-bit slots is said to be too large, not to be missing.
+    QTest::newRow("capacity above 32767")
+        << bookFile(32768, 0) << optionFile() << false << QStringList{failure} << tooLarge;
+    QTest::newRow("count above 32767") << bookFile(32767, 0).replace(" 0 ", " 40000 ") << optionFile()
+                                       << false << QStringList{failure} << tooLarge;
+    QTest::newRow("welcome book above 32767")
+        << bookFile(70000, 0, "START") << optionFile() << false << QStringList{welcome, failure} << tooLarge;
     QTest::newRow("short settings") << bookFile(100, 0) << optionFile().chopped(9) << false
-                                    << QStringList{failure};
+                                    << QStringList{failure} << missing;
     QTest::newRow("main place not a number")
-        << bookFile(100, 0) << QByteArray("abc\r\n") + optionFile().mid(8) << false << QStringList{failure};
+        << bookFile(100, 0) << QByteArray("abc\r\n") + optionFile().mid(8) << false << QStringList{failure}
+        << missing;
 }
 
 void TestMainWindow::startupFailures() {
@@ -235,6 +252,7 @@ void TestMainWindow::startupFailures() {
     QFETCH(QByteArray, options);
     QFETCH(bool, starts);
     QFETCH(QStringList, titles);
+    QFETCH(QString, lastText);
     MessageBox::Recorder rec;
     Program p;
     QCOMPARE(p.start(book, options), starts);
@@ -247,15 +265,7 @@ void TestMainWindow::startupFailures() {
         const auto& last = rec.calls.back();
         QCOMPARE(last.icon, MessageBox::Icon::Critical);
         QCOMPARE(last.buttons, MessageBox::Buttons::Ok);
-        if (last.title == u"読み込みエラー"_qs) {
-            QCOMPARE(last.text,
-                     u"データーファイル(pelnova210.dat)がフォルダーにありません\r\n"
-                     "前バージョンのファイルは付属のPELCONV210でVer2.10形式のファイルに変換できます"_qs);
-        } else {
-            QCOMPARE(
-                last.text,
-                u"読み込まれたファイル (pelnova210.dat) はＰＥＬＮＯＶＡVer.2.10で使えない形式のファイルです"_qs);
-        }
+        QCOMPARE(last.text, lastText);
         // A failed start writes nothing.
         QCOMPARE(read(p.path("pelnova210.dat")), book);
         QCOMPARE(read(p.path("OPTION.dat")), options.isNull() ? QByteArray("<missing>") : options);

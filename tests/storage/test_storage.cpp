@@ -1,4 +1,5 @@
 #include "cp932/Cp932.h"
+#include "cp932/Repertoire.h"
 #include "storage/AppFolder.h"
 #include "storage/BookFile.h"
 #include "storage/FileLock.h"
@@ -65,6 +66,9 @@ private slots:
     void cp932LoneBytes();
     void untouchedEntryKeepsEveryByte();
     void cp932TableAgreesWithIcu();
+    void cp932EncodeAgreesWithIcuForEveryCharacter();
+    void cp932EncodeAgreesWithIcuAroundSurrogates_data();
+    void cp932EncodeAgreesWithIcuAroundSurrogates();
     void lines_data();
     void lines();
     void lenientNumbers_data();
@@ -209,6 +213,43 @@ void TestStorage::untouchedEntryKeepsEveryByte() {
 
 // The fast decoder must read every byte sequence exactly as ICU's converter does (which is told
 // only how Windows reads its five lone single bytes).
+// Every character, a surrogate on its own included, is written as ICU's converter writes it (with
+// the lone bytes as themselves), and is held exactly when ICU's converters bring it back.
+void TestStorage::cp932EncodeAgreesWithIcuForEveryCharacter() {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const QString text = c <= 0xFFFF ? QString(QChar(char16_t(c))) : QString::fromUcs4(&c, 1);
+        const QString shown = QString::number(uint(c), 16);
+        QVERIFY2(Cp932::Encode(text) == IcuCp932::Encode(text), qPrintable(shown));
+        QVERIFY2(FirstCharOutsideCp932(text) == IcuCp932::FirstCharOutside(text), qPrintable(shown));
+    }
+}
+
+void TestStorage::cp932EncodeAgreesWithIcuAroundSurrogates_data() {
+    QTest::addColumn<QString>("text");
+    const QChar high(char16_t(0xD83D));
+    const QChar low(char16_t(0xDE00));
+    const QChar lone(char16_t(0xF8F0)); // written as the single byte 0xA0
+    QTest::newRow("pair") << QString(high) + low;
+    QTest::newRow("pair between kana") << u"あ"_qs + high + low + u"い"_qs;
+    QTest::newRow("high at the end") << u"山田"_qs + high;
+    QTest::newRow("low at the start") << QString(low) + u"山田"_qs;
+    QTest::newRow("low then high") << QString(low) + high + u"a"_qs;
+    QTest::newRow("two highs then low") << QString(high) + high + low;
+    QTest::newRow("high before a lone byte") << QString(high) + lone + u"a"_qs;
+    QTest::newRow("pair split by a lone byte") << QString(high) + lone + low;
+    QTest::newRow("ignorable pair") << u"葛󠄀山"_qs;
+    QTest::newRow("controls and wave dash")
+        << QString::fromLatin1("\x1a\x1c\x7f") + QChar(0xFF5E) + QChar(0x301C);
+    QTest::newRow("every lone byte") << u"\u0080\uF8F0\uF8F1\uF8F2\uF8F3"_qs;
+    QTest::newRow("extensions and substitutions") << u"①㈱髙\u00e9\u20ac\u200b\uFEFF\uF86F\uFFFD"_qs;
+}
+
+void TestStorage::cp932EncodeAgreesWithIcuAroundSurrogates() {
+    QFETCH(QString, text);
+    QCOMPARE(Cp932::Encode(text), IcuCp932::Encode(text));
+    QCOMPARE(FirstCharOutsideCp932(text), IcuCp932::FirstCharOutside(text));
+}
+
 void TestStorage::cp932TableAgreesWithIcu() {
     QByteArray all;
     for (int lead = 0; lead < 256; ++lead) {
@@ -384,10 +425,16 @@ void TestStorage::loadBook_data() {
                                    << 0;
     QTest::newRow("entry cut after two lines")
         << QByteArray("PELNOVA210\r\n 10 \r\n 1 \r\nA\r\nあ\r\n") << LoadOutcome::Failed << false << 0 << 0;
+    QTest::newRow("largest capacity")
+        << QByteArray("PELNOVA210\r\n 32767 \r\n 0 \r\n") << LoadOutcome::Loaded << false << 32767 << 0;
     QTest::newRow("capacity too large")
-        << QByteArray("PELNOVA210\r\n 32768 \r\n 0 \r\n") << LoadOutcome::Failed << false << 0 << 0;
-    QTest::newRow("count too large") << QByteArray("PELNOVA210\r\n 10 \r\n 99999 \r\n") << LoadOutcome::Failed
-                                     << false << 0 << 0;
+        << QByteArray("PELNOVA210\r\n 32768 \r\n 0 \r\n") << LoadOutcome::TooLarge << false << 0 << 0;
+    QTest::newRow("count too large") << QByteArray("START\r\n 10 \r\n 99999 \r\n") << LoadOutcome::TooLarge
+                                     << true << 0 << 0;
+    QTest::newRow("count too large after rounding")
+        << QByteArray("PELNOVA210\r\n 10 \r\n 32767.5 \r\n") << LoadOutcome::TooLarge << false << 0 << 0;
+    QTest::newRow("capacity too far below zero")
+        << QByteArray("PELNOVA210\r\n-40000 \r\n 0 \r\n") << LoadOutcome::Failed << false << 0 << 0;
     QTest::newRow("capacity zero") << QByteArray("START\r\n 0 \r\n 0 \r\n") << LoadOutcome::Failed << true
                                    << 0 << 0;
     QTest::newRow("capacity negative")

@@ -3,6 +3,9 @@
 // into 20, 25, 30 and 40 pixels) and the same pixels, raw, into OUTDIR/<name>-<percent>.argb (the
 // form the programs carry: widgets/Pictures.cpp). With ICON.ico other than "-", the first SVG is
 // also drawn at 16, 20, 24, 32, 40, 48, 64 and 256 pixels into one icon file.
+// render-pictures --group-box-frame OUT.argb: Qt's own picture of the Fusion style's group box
+// frame, raw, so that the programs draw the same frame without an image decoder.
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +15,7 @@
 #include <QSvgRenderer>
 #include <QtEndian>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -86,6 +90,17 @@ bool WriteIcon(QSvgRenderer& svg, const QString& path) {
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 3 && std::strcmp(argv[1], "--group-box-frame") == 0) {
+        // The picture is among Qt Widgets' resources.
+        QApplication app(argc, argv);
+        const QImage frame(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+        if (frame.isNull() || !WriteRaw(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                        QString::fromLocal8Bit(argv[2]))) {
+            std::fprintf(stderr, "cannot write %s from Qt's group box frame\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
