@@ -6,6 +6,7 @@
 #include "vcard/CardFiles.h"
 #include "vcard/OpenAddressBook.h"
 #include "vcard/PasswordPrompt.h"
+#include "vcard/ServerAddress.h"
 #include "vcard/Sync.h"
 
 #include <algorithm>
@@ -119,6 +120,12 @@ int SyncCommand(const QStringList& arguments) {
     if (book.isEmpty() || account.server.isEmpty() || account.user.isEmpty() ||
         (!certificate.isEmpty() && Fingerprint(certificate).isEmpty())) {
         return WrongArguments();
+    }
+    // Before any password is read or anything written.
+    const QString addressError = ParseServerAddress(account.server).error;
+    if (!addressError.isEmpty()) {
+        Print(stderr, addressError);
+        return 2;
     }
     // The keychain only for a password that the user types: a script keeps its own.
     std::unique_ptr<Credentials> keychain;

@@ -57,8 +57,11 @@ SyncState NextState(const SyncPlan& plan, bool removing);
 bool RemovalsNeedYes(int removals, int bookCount);
 
 // The state file's account where it is the same server and user, for the address book that
-// discovery found last time and the certificate the user accepted.
+// discovery found last time (where the server's password may go) and the certificate the user
+// accepted. The server as typed, with or without a slash, or the address book's own URL.
 SyncAccount RememberedAccount(const QString& bookPath, const SyncAccount& given);
+// The same user on the same address book (the same server, while no address book is known).
+bool SameAccount(const SyncAccount& a, const SyncAccount& b);
 
 struct SyncOptions {
     bool dryRun = false;

@@ -83,6 +83,43 @@ inline QByteArray Card(const QString& uid, const QString& name, const QString& n
     return card + extra + "END:VCARD\r\n";
 }
 
+// The fault proxy alone, in front of a server's port: to stand for another server that logs
+// what reaches it.
+struct Proxy {
+    std::unique_ptr<QProcess> process;
+    int port = 0;
+
+    bool Start(int upstreamPort) {
+        process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(python,
+                       {QStringLiteral(PROXY_SCRIPT), QString::number(upstreamPort), user + u':' + password});
+        if (!process->waitForStarted() || !process->waitForReadyRead(20000)) {
+            return false;
+        }
+        port = process->readLine().trimmed().toInt();
+        return port > 0 && WaitForPort(port);
+    }
+    QString Root() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+    // Every request that reached it since the last call: "METHOD PATH AUTHORIZATION" ("-" for none).
+    QStringList Log() const {
+        return QString::fromUtf8(Http("GET", QUrl(Root() + QStringLiteral("/__log"))).body)
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    void Stop() { End(process.get()); }
+    ~Proxy() { Stop(); }
+
+    static void End(QProcess* p) {
+        if (p && p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+};
+
 class Server {
 public:
     // tls: Radicale serves HTTPS with a certificate made here (MakeCertificate).
@@ -130,26 +167,14 @@ public:
 
     // The fault proxy in front of a plain-HTTP Radicale.
     bool StartProxy() {
-        proxy = std::make_unique<QProcess>();
-        proxy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proxy->start(python, {QStringLiteral(PROXY_SCRIPT), QString::number(port)});
-        if (!proxy->waitForStarted() || !proxy->waitForReadyRead(20000)) {
-            return false;
-        }
-        proxyPort = proxy->readLine().trimmed().toInt();
-        return proxyPort > 0 && WaitForPort(proxyPort);
+        const bool started = proxy.Start(port);
+        proxyPort = proxy.port;
+        return started;
     }
 
     void Stop() {
-        for (auto* p : {radicale.get(), proxy.get()}) {
-            if (p && p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
-            }
-        }
+        Proxy::End(radicale.get());
+        proxy.Stop();
     }
 
     ~Server() { Stop(); }
@@ -179,6 +204,7 @@ public:
             .arg(port);
     }
     QString ProxyRoot() const { return QStringLiteral("http://127.0.0.1:%1").arg(proxyPort); }
+    QStringList ProxyLog() const { return proxy.Log(); }
 
     // An address book of the user's, with a display name.
     HttpReply MakeBook(const QString& path, const QString& displayName) {
@@ -221,7 +247,7 @@ public:
 
 private:
     std::unique_ptr<QProcess> radicale;
-    std::unique_ptr<QProcess> proxy;
+    Proxy proxy;
 };
 
 } // namespace DavServer

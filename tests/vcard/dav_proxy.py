@@ -1,20 +1,29 @@
 """A proxy in front of a CardDAV server that makes the faults real servers show, on request.
 
-Usage: dav_proxy.py UPSTREAM_PORT. Prints the port it listens on (127.0.0.1), then serves.
+Usage: dav_proxy.py UPSTREAM_PORT [USER:PASSWORD]. Prints the port it listens on (127.0.0.1), then
+serves. GET /__log answers every request received since the last call, one a line: the method,
+the path and the Authorization header as it came ("-" for none).
 POST /__fault with "NAME COUNT [listing|multiget|any]" arms a fault for the next COUNT matching
-requests (COUNT -1: for ever; of the rewriting faults, all armed ones apply); POST /__fault with "clear" disarms all. GET /__stats answers
+requests with credentials (COUNT -1: for ever; of the rewriting faults, all armed ones apply); POST /__fault with "clear" disarms all. GET /__stats answers
 "requests N\nmaxhrefs M\n" and resets them.
 Faults: noetag (listings lose their ETags), truncate (half a listing and a 507 for the
 collection), badtoken (the sync token sent is replaced by one the server never gave), busy:S
 (503 with Retry-After: S), toomany:S (the same with 429), offsite (a redirect to another host
 name), stall (no answer for 20 s), cut (half the reply, then the connection closed although the length
 said more), short (half the reply without a length, then closed), nosync (the collection does
-not offer sync-collection).
+not offer sync-collection), redirect:PORT (a 307 to the same path on another port of 127.0.0.1),
+userinfo (a 301 to this server with a user name and password in the Location), loop (a 301 to the
+same path), elsewhere (a 301 to another domain), digest (Digest, MD5 with qop=auth, asked for and
+checked here against USER:PASSWORD; passed on with Basic), digest-sha256 (Digest with SHA-256
+only, which is never taken).
 """
 
+import base64
+import hashlib
 import http.client
 import http.server
 import re
+import secrets
 import sys
 import threading
 import time
@@ -23,6 +32,23 @@ UPSTREAM = ("127.0.0.1", int(sys.argv[1]))
 lock = threading.Lock()
 faults = []  # [name, count, kind]
 stats = {"requests": 0, "maxhrefs": 0}
+log = []
+ACCOUNT = sys.argv[2] if len(sys.argv) > 2 else ":"
+REALM = "pelnova-test"
+
+
+def digest_ok(method, header):
+    """Whether an Authorization header is a right Digest answer (MD5, qop=auth) for ACCOUNT."""
+    if not header or not header.lower().startswith("digest "):
+        return False
+    fields = dict((k.lower(), v.strip('"')) for k, v in re.findall(r'(\w+)=("[^"]*"|[^,\s]+)', header[7:]))
+    user, password = ACCOUNT.split(":", 1)
+    md5 = lambda text: hashlib.md5(text.encode()).hexdigest()
+    ha1 = md5("%s:%s:%s" % (user, REALM, password))
+    ha2 = md5("%s:%s" % (method, fields.get("uri", "")))
+    expected = md5(":".join([ha1, fields.get("nonce", ""), fields.get("nc", ""), fields.get("cnonce", ""),
+                             "auth", ha2]))
+    return fields.get("username") == user and fields.get("qop") == "auth" and fields.get("response") == expected
 
 
 def kind_of(method, headers, body):
@@ -34,12 +60,14 @@ def kind_of(method, headers, body):
     return "other"
 
 
-def take_faults(kind):
+def take_faults(kind, signed):
+    """The faults for this request. A request without credentials, which the server answers with
+    its challenge, is left alone but by the faults of authentication."""
     taken = []
     with lock:
         for fault in faults:
             name, count, wanted = fault
-            if count != 0 and wanted in ("any", kind):
+            if count != 0 and wanted in ("any", kind) and (signed or name.startswith("digest")):
                 if count > 0:
                     fault[1] -= 1
                 taken.append(name)
@@ -61,6 +89,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 else:
                     faults.insert(0, [words[0], int(words[1]), words[2] if len(words) > 2 else "any"])
             self.answer(200, {}, b"")
+        elif self.path == "/__log":
+            with lock:
+                text = "".join("%s %s %s\n" % entry for entry in log)
+                log.clear()
+            self.answer(200, {}, text.encode())
         else:
             with lock:
                 text = "requests %d\nmaxhrefs %d\n" % (stats["requests"], stats["maxhrefs"])
@@ -82,10 +115,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.control(body)
         kind = kind_of(self.command, self.headers, body)
         with lock:
+            log.append((self.command, self.path, self.headers.get("Authorization") or "-"))
             stats["requests"] += 1
             if kind == "multiget":
                 stats["maxhrefs"] = max(stats["maxhrefs"], body.count(b"<d:href>"))
-        taken = take_faults(kind)
+        taken = take_faults(kind, bool(self.headers.get("Authorization")))
         fault = taken[0] if taken else None
         if fault and fault.startswith("busy:"):
             return self.answer(503, {"Retry-After": fault[5:]}, b"busy")
@@ -97,6 +131,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if fault == "offsite":
             return self.answer(301, {"Location": "http://localhost:%d%s" % (UPSTREAM[1], self.path)}, b"")
+        if fault and fault.startswith("redirect:"):
+            return self.answer(307, {"Location": "http://127.0.0.1:%s%s" % (fault[9:], self.path)}, b"")
+        if fault == "userinfo":
+            own = self.server.server_address[1]
+            return self.answer(301, {"Location": "http://taro:secret@127.0.0.1:%d%s" % (own, self.path)}, b"")
+        if fault == "loop":
+            return self.answer(301, {"Location": self.path}, b"")
+        if fault == "elsewhere":
+            return self.answer(301, {"Location": "https://dav.example.com" + self.path}, b"")
+        if fault == "digest-sha256":
+            return self.answer(401, {"WWW-Authenticate": 'Digest realm="%s", qop="auth", algorithm=SHA-256, '
+                                     'nonce="%s"' % (REALM, secrets.token_hex(16))}, b"")
+        if fault == "digest":
+            if not digest_ok(self.command, self.headers.get("Authorization")):
+                return self.answer(401, {"WWW-Authenticate": 'Digest realm="%s", qop="auth", nonce="%s"'
+                                         % (REALM, secrets.token_hex(16))}, b"")
+            del self.headers["Authorization"]
+            self.headers["Authorization"] = "Basic " + base64.b64encode(ACCOUNT.encode()).decode()
         if fault == "badtoken":
             body = re.sub(rb"<d:sync-token>[^<]+</d:sync-token>",
                           b"<d:sync-token>http://radicale.org/ns/sync/" + b"0" * 64 + b"</d:sync-token>", body)
