@@ -21,6 +21,8 @@ packages=(
     wine wine64 locales
     # The address book sync: Qt Network's TLS, the keychain, and a real CardDAV server for the tests.
     qtkeychain-qt6-dev gnome-keyring dbus-x11 radicale openssl
+    # The public suffix list, compiled into the sync: where the password may go.
+    publicsuffix
 )
 
 # Wine takes its code page from the locale: the Windows tests run as on a Japanese Windows.
