@@ -49,8 +49,14 @@ CredentialAnswer Run(QKeychain::Job& job, const QString& server, const QString& 
     case QKeychain::NotImplemented:
         answer.status = CredentialAnswer::Status::NoKeychain;
         break;
+    // QtKeychain's own text is the Secret Service's D-Bus error, in English: not for the user.
+    case QKeychain::AccessDeniedByUser:
+        answer.error = QStringLiteral("キーチェーンのロックの解除が取り消されました。");
+        break;
     default:
-        answer.error = QStringLiteral("キーチェーンを使えませんでした（%1）。").arg(job.errorString());
+        answer.error =
+            QStringLiteral("キーチェーンを使えませんでした（ロックされているか、パスワードを保存する"
+                           "場所がありません）。");
         break;
     }
     return answer;

@@ -21,6 +21,8 @@ packages=(
     wine wine64 locales
     # The address book sync: Qt Network's TLS, the keychain, and a real CardDAV server for the tests.
     qtkeychain-qt6-dev gnome-keyring dbus-x11 radicale openssl
+    # Two more CardDAV servers the sync's tests run against: Xandikos, and Sabre/DAV under PHP's own server.
+    xandikos php-sabre-dav php-cli php-sqlite3
     # The public suffix list, compiled into the sync: where the password may go.
     publicsuffix
 )

@@ -67,19 +67,23 @@ public:
 
 } // namespace
 
-void PrepareJapaneseUi(QApplication& app) {
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+void LoadQtJapanese(QCoreApplication& app) {
     const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char* name : {"qtbase_ja"}) {
         auto* translator = new QTranslator(&app);
         // A program without a Qt installation beside it carries the file itself.
         if (translator->load(QString::fromLatin1(name), translations) ||
             translator->load(QString::fromLatin1(name), QStringLiteral(":/translations"))) {
-            QApplication::installTranslator(translator);
+            QCoreApplication::installTranslator(translator);
         } else {
             delete translator;
         }
     }
+}
+
+void PrepareJapaneseUi(QApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    LoadQtJapanese(app);
     const QString gothic = QStringLiteral("ＭＳ Ｐゴシック");
     // Windows knows the font by its English name too; where it is missing (Windows without the
     // Japanese fonts, Linux) another Japanese gothic takes its place.

@@ -1,8 +1,12 @@
 #pragma once
 
 class QApplication;
+class QCoreApplication;
 
-// Qt's Japanese translations for the standard buttons and dialogs, the Japanese gothic font in
+// Qt's own Japanese translations (its messages of network errors, its standard buttons and dialogs).
+void LoadQtJapanese(QCoreApplication& app);
+
+// Qt's Japanese translations, the Japanese gothic font in
 // place of "ＭＳ Ｐゴシック", the default 9-point UI font, and the style, which reads the menu bar's
 // overflow picture only when it is drawn.
 void PrepareJapaneseUi(QApplication& app);

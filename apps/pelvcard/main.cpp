@@ -9,6 +9,7 @@
 int main(int argc, char* argv[]) {
     if (argc > 1) {
         QCoreApplication app(argc, argv);
+        LoadQtJapanese(app); // the system's part of a network error, as in the window
         return RunCommandLine(QCoreApplication::arguments());
     }
     ChooseWindowSystem();

@@ -2,6 +2,7 @@
 #include "tests/support/SecretService.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "tests/support/CredentialCases.h"
 
@@ -16,6 +17,19 @@ class TestCredentials : public QObject {
     QTemporaryDir& home = session.home;
 
     static bool Child() { return qEnvironmentVariableIsSet("PELNOVA_CREDENTIALS_CHILD"); }
+
+    // The case again in a process of its own, without a display (nothing can prompt).
+    static void RunChild(const QString& test, QProcessEnvironment env) {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("PELNOVA_CREDENTIALS_CHILD"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {test});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+    }
 
 private slots:
     void initTestCase() {
@@ -44,16 +58,26 @@ private slots:
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        env.remove(QStringLiteral("DISPLAY"));
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("PELNOVA_CREDENTIALS_CHILD"), QStringLiteral("1"));
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("noKeychain")});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitCode(), 0);
+        RunChild(QStringLiteral("noKeychain"), env);
+    }
+
+    // A keychain that is there but fails: said in Japanese, without the D-Bus error's own text.
+    void keychainFails() {
+        if (Child()) {
+            SecretService::Session failing;
+            QString why;
+            QVERIFY2(failing.Start(&why, false), qPrintable(why));
+            const CredentialAnswer answer = SystemCredentials()->Store(
+                QStringLiteral("dav.example.jp"), QStringLiteral("taro"), QStringLiteral("pw"));
+            QCOMPARE(answer.status, CredentialAnswer::Status::Failed);
+            QVERIFY2(answer.error.startsWith(QStringLiteral("キーチェーン")) &&
+                         !answer.error.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))),
+                     qPrintable(answer.error));
+            return;
+        }
+        RunChild(QStringLiteral("keychainFails"), QProcessEnvironment::systemEnvironment());
     }
 
     void storeLoadRemove() {

@@ -23,8 +23,10 @@ inline bool Installed() {
 
 class Session {
 public:
-    // False, with why, when the session could not be made.
-    bool Start(QString* why) {
+    // False, with why, when the session could not be made. Without the login keyring the daemon
+    // runs with no collection to keep passwords in, and without a display it can make none: a
+    // keychain that is there but fails.
+    bool Start(QString* why, bool loginKeyring = true) {
         const auto fail = [why](const char* what) {
             *why = QString::fromLatin1(what);
             return false;
@@ -51,11 +53,14 @@ public:
 
         QProcess unlock;
         unlock.setProcessEnvironment(env);
-        unlock.start(keyring, {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+        unlock.start(keyring, {loginKeyring ? QStringLiteral("--unlock") : QStringLiteral("--start"),
+                               QStringLiteral("--components=secrets")});
         if (!unlock.waitForStarted()) {
             return fail("gnome-keyring-daemon did not start");
         }
-        unlock.write("keyring password of the test\n");
+        if (loginKeyring) {
+            unlock.write("keyring password of the test\n");
+        }
         unlock.closeWriteChannel();
         if (!unlock.waitForFinished(20000) || unlock.exitCode() != 0) {
             return fail("gnome-keyring-daemon --unlock failed");

@@ -1,4 +1,5 @@
-// pelvcard --sync, the real program, against a real Radicale (through the tests' fault proxy).
+// pelvcard --sync, the real program, against real servers (Radicale, Xandikos, Sabre/DAV) through the
+// tests' fault proxy; no sync writes anything to the server.
 #include "storage/BookFile.h"
 #include "tests/support/DavServer.h"
 #include "tests/support/TestFiles.h"
@@ -8,8 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSslCertificate>
 #include <QTest>
+#include <array>
 
 namespace {
 
@@ -28,6 +32,9 @@ QByteArray Contact(int i, const QString& number, const QByteArray& extra = {}) {
 QString Number(int i, int version = 0) {
     return QStringLiteral("090-%1-%2").arg(version, 4, 10, QChar(u'0')).arg(i, 4, 10, QChar(u'0'));
 }
+
+// A message in English words (Qt's own, untranslated) inside a Japanese one.
+const QRegularExpression english(QStringLiteral("[A-Za-z]{3,} [A-Za-z]{3,}"));
 
 QString Line(const CardEntry& e) {
     return e.name + u'|' + e.reading + u'|' + e.number;
@@ -81,7 +88,11 @@ std::pair<QByteArray, QByteArray> Files(const QString& book) {
 class TestPelvcardSync : public QObject {
     Q_OBJECT
 
-    DavServer::Server server;
+    DavServer::Server radicale;
+    DavServer::Xandikos xandikos;
+    DavServer::Sabre sabre;
+    DavServer::Peer* server = &radicale; // the running case's, by its row's name
+    mutable QString written;             // what a sync changed on the server
     int books = 0;
     QString bookPath; // the address book of the running test, on the server
     QString bookName;
@@ -89,10 +100,10 @@ class TestPelvcardSync : public QObject {
 
     void NewAddressBook() {
         ++books;
-        bookPath = QStringLiteral("/taro/book%1/").arg(books);
+        bookPath = server->Home() + QStringLiteral("book%1/").arg(books);
         bookName = QStringLiteral("本%1").arg(books);
         cards.clear();
-        QCOMPARE(server.MakeBook(bookPath, bookName).status, 201);
+        QCOMPARE(server->MakeBook(bookPath, bookName).status, 201);
     }
 
     // A new address book of count cards, and the path of a book in dir that has not synced yet.
@@ -104,24 +115,22 @@ class TestPelvcardSync : public QObject {
         return dir.filePath(QStringLiteral("pelnova210.dat"));
     }
 
-    void Put(int i, const QByteArray& data, DavServer::Server* on = nullptr) {
-        on = on ? on : &server;
-        const int status = on->Put(bookPath + QStringLiteral("c%1.vcf").arg(i), data);
+    void Put(int i, const QByteArray& data) {
+        const int status = server->Put(bookPath + QStringLiteral("c%1.vcf").arg(i), data);
         QVERIFY2(status == 201 || status == 204, qPrintable(QString::number(status)));
         cards[i] = data;
     }
     void Put(int i, int version = 0) { Put(i, Contact(i, Number(i, version))); }
 
     void Delete(int i) {
-        QCOMPARE(DavServer::Http("DELETE", QUrl(server.Root() + bookPath + QStringLiteral("c%1.vcf").arg(i)))
-                     .status,
-                 200);
+        const int status = server->Delete(bookPath + QStringLiteral("c%1.vcf").arg(i));
+        QVERIFY2(status == 200 || status == 204, qPrintable(QString::number(status)));
         cards.erase(i);
     }
 
     QStringList Arguments(const QString& book, const QStringList& extra, const QString& root) const {
         return QStringList{QStringLiteral("--sync"),          book,
-                           QStringLiteral("--server"),        root.isEmpty() ? server.ProxyRoot() : root,
+                           QStringLiteral("--server"),        root.isEmpty() ? server->ProxyRoot() : root,
                            QStringLiteral("--user"),          DavServer::user,
                            QStringLiteral("--addressbook"),   bookName,
                            QStringLiteral("--password-stdin")} +
@@ -140,15 +149,51 @@ class TestPelvcardSync : public QObject {
 
     Run Sync(const QString& book, const QStringList& extra = {},
              const QString& password = DavServer::password, const QString& root = {}) const {
+        const QStringList before = server->Data();
         QProcess p;
         Start(p, book, extra, password, root);
-        if (!p.waitForFinished(60000)) {
+        const bool ended = p.waitForFinished(60000);
+        if (!ended) {
             p.kill();
             p.waitForFinished();
+        }
+        Written(before);
+        if (!ended) {
             return {-1, {}, {}};
         }
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // Notes the first change on the server since before; cleanup() fails the case with it.
+    void Written(const QStringList& before) const {
+        const QStringList after = server->Data();
+        if (written.isEmpty() && after != before) {
+            QStringList changed;
+            for (const QString& line : before) {
+                if (!after.contains(line)) {
+                    changed << u'-' + line;
+                }
+            }
+            for (const QString& line : after) {
+                if (!before.contains(line)) {
+                    changed << u'+' + line;
+                }
+            }
+            written = server->Name() + QStringLiteral(" changed: ") + changed.join(QStringLiteral(", "));
+        }
+    }
+
+    std::array<const DavServer::Peer*, 3> Peers() const { return {&radicale, &xandikos, &sabre}; }
+
+    // The servers a case runs against, a row each named after it; Xandikos takes any password.
+    void PeerRows(bool checksPassword = false) {
+        QTest::addColumn<QString>("peer");
+        for (const DavServer::Peer* peer : Peers()) {
+            if (!checksPassword || peer->ChecksPassword()) {
+                QTest::newRow(qPrintable(peer->Name())) << peer->Name();
+            }
+        }
     }
 
 private slots:
@@ -156,17 +201,39 @@ private slots:
         if (!DavServer::Available()) {
             QSKIP("Radicale is not installed (apt-get install radicale)");
         }
-        QVERIFY(server.Start() && server.StartProxy());
+        QVERIFY(radicale.Start() && radicale.StartProxy());
+    }
+
+    // The row's server, started on its first case.
+    void init() {
+        const QString tag = QString::fromUtf8(QTest::currentDataTag());
+        server = &radicale;
+        if (tag.startsWith(xandikos.Name())) {
+            if (!DavServer::Xandikos::Available()) {
+                QSKIP("Xandikos is not installed (apt-get install xandikos)");
+            }
+            server = &xandikos;
+            QVERIFY(xandikos.proxyPort != 0 || (xandikos.Start() && xandikos.StartProxy()));
+        } else if (tag.startsWith(sabre.Name())) {
+            if (!DavServer::Sabre::Available()) {
+                QSKIP("Sabre/DAV is not installed (apt-get install php-sabre-dav php-cli php-sqlite3)");
+            }
+            server = &sabre;
+            QVERIFY(sabre.proxyPort != 0 || (sabre.Start() && sabre.StartProxy()));
+        }
+        written.clear();
     }
 
     void cleanup() {
-        if (server.proxyPort != 0) {
-            server.Fault("clear");
+        if (server->proxyPort != 0) {
+            server->Fault("clear");
         }
+        QVERIFY2(written.isEmpty(), qPrintable(written));
     }
 
     // Into an empty book; then an add, a change and a delete on the server, the delete first
     // refused and then allowed. Groups and cards without a number are neither taken nor counted.
+    void followsTheServer_data() { PeerRows(); }
     void followsTheServer() {
         QTemporaryDir dir;
         const QString book = Prepare(dir, 12);
@@ -199,6 +266,7 @@ private slots:
     }
 
     // The user's entry stays as the user changed it; the server's new version comes beside it.
+    void changedOnBothSides_data() { PeerRows(); }
     void changedOnBothSides() {
         QTemporaryDir dir;
         const QString book = Prepare(dir, 12);
@@ -225,19 +293,21 @@ private slots:
     }
 
     // With ETag listings only, a group card is fetched once: the next sync asks for no card.
+    void groupFetchedOnce_data() { PeerRows(); }
     void groupFetchedOnce() {
         QTemporaryDir dir;
         const QString book = Prepare(dir, 1);
         Put(100, Contact(100, Number(100), "X-ADDRESSBOOKSERVER-KIND:group\r\n"));
-        server.Fault("nosync -1");
+        server->Fault("nosync -1");
         QCOMPARE(Sync(book).status, 0);
         QCOMPARE(BookLines(book), Expected({{0, cards[0]}}));
-        server.ProxyStats();
+        server->ProxyStats();
         QCOMPARE(Sync(book).status, 0);
-        QCOMPARE(server.ProxyStats().second, 0);
+        QCOMPARE(server->ProxyStats().second, 0);
     }
 
     // Refused: nothing written, not even into an empty folder, and the password is not kept.
+    void wrongPassword_data() { PeerRows(true); }
     void wrongPassword() {
         QTemporaryDir dir;
         const QString book = Prepare(dir, 1);
@@ -261,11 +331,12 @@ private slots:
     void untrustedCertificate() {
         DavServer::Server secure;
         QVERIFY(secure.Start(true));
+        const QScopedValueRollback<DavServer::Peer*> use(server, &secure);
         bookPath = QStringLiteral("/taro/contacts/");
         bookName = QStringLiteral("連絡先");
         cards.clear();
         QCOMPARE(secure.MakeBook(bookPath, bookName).status, 201);
-        Put(0, Contact(0, Number(0)), &secure);
+        Put(0, Contact(0, Number(0)));
         const QByteArray fingerprint = FingerprintOf(secure.CertificatePath(QStringLiteral("first")));
         QVERIFY(!fingerprint.isEmpty());
         QTemporaryDir dir;
@@ -292,7 +363,7 @@ private slots:
         QCOMPARE(r.status, 0);
         QCOMPARE(BookLines(book), Expected(cards));
 
-        Put(1, Contact(1, Number(1)), &secure);
+        Put(1, Contact(1, Number(1)));
         r = Sync(book, {}, DavServer::password, secure.Root());
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(BookLines(book), Expected(cards));
@@ -300,7 +371,7 @@ private slots:
         // A new certificate is refused again, with the address book already known: nothing changes.
         secure.Stop();
         QVERIFY(secure.Start(true, QStringLiteral("second")));
-        Put(2, Contact(2, Number(2)), &secure);
+        Put(2, Contact(2, Number(2)));
         const auto before = Files(book);
         r = Sync(book, {}, DavServer::password, secure.Root());
         QCOMPARE(r.status, 1);
@@ -313,9 +384,12 @@ private slots:
     // A reply cut short or a listing truncated changes nothing; the next sync completes.
     void cutMidSync_data() {
         QTest::addColumn<QByteArray>("fault");
-        QTest::newRow("connection cut in a multiget") << QByteArray("cut 1 multiget");
-        QTest::newRow("reply without a length cut short") << QByteArray("short 1 multiget");
-        QTest::newRow("listing truncated") << QByteArray("truncate 1 listing");
+        for (const DavServer::Peer* peer : Peers()) {
+            const QByteArray name = peer->Name().toUtf8();
+            QTest::newRow(name + ": connection cut in a multiget") << QByteArray("cut 1 multiget");
+            QTest::newRow(name + ": reply without a length cut short") << QByteArray("short 1 multiget");
+            QTest::newRow(name + ": listing truncated") << QByteArray("truncate 1 listing");
+        }
     }
     void cutMidSync() {
         QFETCH(QByteArray, fault);
@@ -327,12 +401,54 @@ private slots:
         }
         Put(1, 1);
         const auto before = Files(book);
-        server.Fault(fault);
+        server->Fault(fault);
         const Run r = Sync(book);
         QCOMPARE(r.status, 4);
         QVERIFY(Files(book) == before);
-        server.Fault("clear");
+        QVERIFY2(!r.err.contains(english), qPrintable(r.err));
+        server->Fault("clear");
         QCOMPARE(Sync(book).status, 0);
+        QCOMPARE(BookLines(book), Expected(cards));
+    }
+
+    // With nothing at the server's port: refused, in Japanese to the end (Qt's own part too).
+    void nothingListens() {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("pelnova210.dat"));
+        bookName = QStringLiteral("連絡先");
+        const Run r = Sync(book, {}, DavServer::password,
+                           QStringLiteral("http://127.0.0.1:%1/").arg(DavServer::FreePort()));
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("接続できませんでした")) && !r.err.contains(english),
+                 qPrintable(r.err));
+        QVERIFY(!QFile::exists(book));
+    }
+
+    // A server that asks for Digest (Sabre/DAV's PDO backend) gets it: the cards come, a wrong
+    // password is refused, nothing is written on either side.
+    void digestAuthentication() {
+        if (!DavServer::Sabre::Available()) {
+            QSKIP("Sabre/DAV is not installed (apt-get install php-sabre-dav php-cli php-sqlite3)");
+        }
+        DavServer::Sabre digest;
+        QVERIFY(digest.Start(DavServer::Sabre::Auth::Digest));
+        const QScopedValueRollback<DavServer::Peer*> use(server, &digest);
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 3);
+        Run r = Sync(book, {}, DavServer::password, digest.Root());
+        // Not a QSKIP: that would mark the whole program skipped, and this passes once Digest works.
+        QEXPECT_FAIL("", "the sync answers no Digest challenge yet", Abort);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(BookLines(book), Expected(cards));
+
+        Put(3);
+        const auto before = Files(book);
+        r = Sync(book, {}, QStringLiteral("not the password"), digest.Root());
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("パスワードが拒否されました")), qPrintable(r.err));
+        QVERIFY(Files(book) == before);
+        r = Sync(book, {}, DavServer::password, digest.Root());
+        QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(BookLines(book), Expected(cards));
     }
 
@@ -369,11 +485,13 @@ private slots:
             // Mostly late in the sync, where the files are written.
             const int delay = int(took / 3 + random.bounded(int(took) * 4 / 5 + 1));
             const auto before = Files(book);
+            const QStringList data = server->Data();
             QProcess killed;
             Start(killed, book, {QStringLiteral("--allow-deletes")}, DavServer::password, {});
             QThread::msleep(ulong(delay));
             killed.kill();
             killed.waitForFinished();
+            Written(data);
             const QByteArray state = ReadTestFile(SyncStatePath(book));
             ++moments[state.contains("\"pending\"") ? 1 : Files(book) == before ? 0 : 2];
             timer.restart();
