@@ -4,8 +4,9 @@ Usage: dav_proxy.py UPSTREAM_PORT [USER:PASSWORD]. Prints the port it listens on
 serves. GET /__log answers every request received since the last call, one a line: the method,
 the path and the Authorization header as it came ("-" for none).
 POST /__fault with "NAME COUNT [listing|multiget|any]" arms a fault for the next COUNT matching
-requests with credentials (COUNT -1: for ever; of the rewriting faults, all armed ones apply); POST /__fault with "clear" disarms all. GET /__stats answers
-"requests N\nmaxhrefs M\n" and resets them.
+requests (COUNT -1: for ever; of the rewriting faults, all armed ones apply); POST /__fault with "clear" disarms all. GET /__stats answers
+"requests N\nmaxhrefs M\n" and resets them. A request that the server answers with a challenge
+for the password (401) is passed on and spends no fault but those of authentication.
 Faults: noetag (listings lose their ETags), truncate (half a listing and a 507 for the
 collection), badtoken (the sync token sent is replaced by one the server never gave), busy:S
 (503 with Retry-After: S), toomany:S (the same with 429), offsite (a redirect to another host
@@ -60,14 +61,17 @@ def kind_of(method, headers, body):
     return "other"
 
 
-def take_faults(kind, signed):
-    """The faults for this request. A request without credentials, which the server answers with
-    its challenge, is left alone but by the faults of authentication."""
+def armed(prefix):
+    with lock:
+        return any(name.startswith(prefix) and count != 0 for name, count, _ in faults)
+
+
+def take_faults(kind):
     taken = []
     with lock:
         for fault in faults:
             name, count, wanted = fault
-            if count != 0 and wanted in ("any", kind) and (signed or name.startswith("digest")):
+            if count != 0 and wanted in ("any", kind):
                 if count > 0:
                     fault[1] -= 1
                 taken.append(name)
@@ -119,7 +123,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             stats["requests"] += 1
             if kind == "multiget":
                 stats["maxhrefs"] = max(stats["maxhrefs"], body.count(b"<d:href>"))
-        taken = take_faults(kind, bool(self.headers.get("Authorization")))
+        ready = None
+        if not self.headers.get("Authorization") and not armed("digest"):
+            ready = self.forward(body)
+            if ready[0] == 401:
+                return self.answer(*ready)
+        taken = take_faults(kind)
         fault = taken[0] if taken else None
         if fault and fault.startswith("busy:"):
             return self.answer(503, {"Retry-After": fault[5:]}, b"busy")
@@ -152,14 +161,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if fault == "badtoken":
             body = re.sub(rb"<d:sync-token>[^<]+</d:sync-token>",
                           b"<d:sync-token>http://radicale.org/ns/sync/" + b"0" * 64 + b"</d:sync-token>", body)
-        headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection", "content-length", "accept-encoding")}
-        upstream = http.client.HTTPConnection(*UPSTREAM, timeout=60)
-        upstream.request(self.command, self.path, body=body, headers=headers)
-        reply = upstream.getresponse()
-        data = reply.read()
-        out = {k: v for k, v in reply.getheaders()
-               if k.lower() not in ("connection", "content-length", "transfer-encoding")}
-        upstream.close()
+        status, out, data = ready if ready and "badtoken" not in taken else self.forward(body)
         # Servers name the DAV: namespace with a prefix of their choice or none.
         p = rb"(?:\w+:)?"
         if "nosync" in taken:
@@ -176,7 +178,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if responses:
                 data = data[: responses[0].start()] + kept + data[responses[-1].end():]
         if fault == "cut":
-            self.send_response(reply.status)
+            self.send_response(status)
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data[: len(data) // 2])
@@ -184,14 +186,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if fault == "short":
-            self.send_response(reply.status)
+            self.send_response(status)
             self.send_header("Connection", "close")
             self.end_headers()
             self.wfile.write(data[: len(data) // 2])
             self.wfile.flush()
             self.close_connection = True
             return
-        self.answer(reply.status, out, data)
+        self.answer(status, out, data)
+
+    def forward(self, body):
+        """The upstream server's answer: status, headers and body."""
+        headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection", "content-length", "accept-encoding")}
+        upstream = http.client.HTTPConnection(*UPSTREAM, timeout=60)
+        upstream.request(self.command, self.path, body=body, headers=headers)
+        reply = upstream.getresponse()
+        data = reply.read()
+        out = {k: v for k, v in reply.getheaders()
+               if k.lower() not in ("connection", "content-length", "transfer-encoding")}
+        upstream.close()
+        return reply.status, out, data
 
     do_GET = do_PUT = do_POST = do_DELETE = do_PROPFIND = do_REPORT = do_MKCOL = do_OPTIONS = handle_any
     do_PROPPATCH = handle_any

@@ -233,7 +233,8 @@ private slots:
     }
 
     // Discovery refused, and the password nowhere but at the server named. Radicale answers the
-    // .well-known request without asking for the password: the fault comes with the second.
+    // .well-known request without asking for the password; the redirects come with the address
+    // book home's listing, when the password has been asked for.
     void refused_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("password");
@@ -244,16 +245,18 @@ private slots:
         QTest::newRow("wrong password") << "proxy"
                                         << "kaeru" << QByteArray() << "パスワードを確かめて下さい" << 2;
         QTest::newRow("redirect to another host name")
-            << "proxy" << password << QByteArray("offsite 1") << "転送しようとした" << 2;
-        QTest::newRow("307 to another port")
-            << "proxy" << password << QByteArray("redirect:%1 1") << "別の場所（http://127.0.0.1:%1/）" << 2;
-        QTest::newRow("redirect to another domain") << "proxy" << password << QByteArray("elsewhere 1")
-                                                    << "別の場所（https://dav.example.com/）" << 2;
-        QTest::newRow("Location with user info")
-            << "proxy" << password << QByteArray("userinfo 1") << "ユーザー名かパスワードを含むアドレス" << 2;
-        QTest::newRow("redirect loop") << "proxy" << password << QByteArray("loop -1") << "堂々巡り" << 2;
+            << "proxy" << password << QByteArray("offsite 1") << "転送しようとした" << 1;
+        QTest::newRow("307 to another port") << "proxy" << password << QByteArray("redirect:%1 1 listing")
+                                             << "別の場所（http://127.0.0.1:%1/taro/）" << 4;
+        QTest::newRow("redirect to another domain")
+            << "proxy" << password << QByteArray("elsewhere 1 listing")
+            << "別の場所（https://dav.example.com/taro/）" << 4;
+        QTest::newRow("Location with user info") << "proxy" << password << QByteArray("userinfo 1 listing")
+                                                 << "ユーザー名かパスワードを含むアドレス" << 4;
+        QTest::newRow("redirect loop")
+            << "proxy" << password << QByteArray("loop -1 listing") << "堂々巡り" << 4;
         QTest::newRow("503 during discovery")
-            << "proxy" << password << QByteArray("busy:1 -1") << "混み合って" << 2 + 3;
+            << "proxy" << password << QByteArray("busy:1 -1") << "混み合って" << 1 + 3;
         QTest::newRow("server URL with user info")
             << "http://taro:secret@127.0.0.1:%1/"
             << "secret" << QByteArray() << "ユーザー名やパスワードを含めないで" << 0;
