@@ -370,9 +370,16 @@ bool SameAccount(const SyncAccount& a, const SyncAccount& b) {
     if (a.user != b.user) {
         return false;
     }
-    // Once discovery has found the address book, the address book is the account.
-    if (!a.addressBookUrl.isEmpty() && !b.addressBookUrl.isEmpty()) {
-        return AccountKey(QUrl(a.addressBookUrl)) == AccountKey(QUrl(b.addressBookUrl));
+    // Once discovery has found the address book, the address book is the account; one that the
+    // server's password may not go to was never found there.
+    auto book = [](const SyncAccount& account) {
+        const QUrl url(account.addressBookUrl);
+        return CredentialsMayGo(ParseServerAddress(account.server).url, url) ? AccountKey(url) : QString();
+    };
+    const QString first = book(a);
+    const QString second = book(b);
+    if (!first.isEmpty() && !second.isEmpty()) {
+        return first == second;
     }
     return ServerKey(a) == ServerKey(b);
 }

@@ -7,6 +7,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -85,6 +86,22 @@ private slots:
             QCOMPARE(boxes.calls.size(), size_t(1));
             QCOMPARE(boxes.calls[0].title, QStringLiteral("同期完了の確認"));
         }
+    }
+
+    // A server address with a user name and password is refused before anything is asked or sent.
+    void serverWithUserInfo() {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("pelnova210.dat"));
+        Page page(QStringLiteral("https://taro:secret@127.0.0.1:%1/").arg(secure.port), book,
+                  DavServer::password);
+        MessageBox::Recorder boxes;
+        page.Click("Command3");
+        QCOMPARE(boxes.calls.size(), size_t(1));
+        QVERIFY2(boxes.calls[0].text.contains(QStringLiteral("ユーザー名やパスワードを含めないで")) &&
+                     !boxes.calls[0].text.contains(QStringLiteral("secret")),
+                 qPrintable(boxes.calls[0].text));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // An empty password field means the kept one; without a keychain there is none to use.
