@@ -14,7 +14,8 @@ name), stall (no answer for 20 s), cut (half the reply, then the connection clos
 said more), short (half the reply without a length, then closed), nosync (the collection does
 not offer sync-collection), redirect:PORT (a 307 to the same path on another port of 127.0.0.1),
 userinfo (a 301 to this server with a user name and password in the Location), loop (a 301 to the
-same path), elsewhere (a 301 to another domain), digest (Digest, MD5 with qop=auth, asked for and
+same path), elsewhere (a 301 to another domain), home:PORT (the address book home set
+named as an absolute URL on another port of 127.0.0.1), digest (Digest, MD5 with qop=auth, asked for and
 checked here against USER:PASSWORD; passed on with Basic), digest-sha256 (Digest with SHA-256
 only, which is never taken).
 """
@@ -167,6 +168,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "nosync" in taken:
             data = re.sub(rb"<%ssupported-report>\s*<%sreport>\s*<%ssync-collection\s*/>\s*</%sreport>\s*</%ssupported-report>"
                           % (p, p, p, p, p), b"", data)
+        for fault in taken:
+            if fault.startswith("home:"):
+                data = re.sub(rb"(<%saddressbook-home-set[^>]*>\s*<%shref>)(/[^<]*)" % (p, p),
+                              rb"\g<1>http://127.0.0.1:%s\g<2>" % fault[5:].encode(), data)
         if "noetag" in taken:
             data = re.sub(rb"<%sgetetag>[^<]*</%sgetetag>" % (p, p), b"", data)
         if "truncate" in taken:

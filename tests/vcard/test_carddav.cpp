@@ -255,6 +255,8 @@ private slots:
                                                  << "ユーザー名かパスワードを含むアドレス" << 4;
         QTest::newRow("redirect loop")
             << "proxy" << password << QByteArray("loop -1 listing") << "堂々巡り" << 4;
+        QTest::newRow("home set on another port") << "proxy" << password << QByteArray("home:%1 -1")
+                                                  << "とは別の場所（http://127.0.0.1:%1/taro/）" << 3;
         QTest::newRow("503 during discovery")
             << "proxy" << password << QByteArray("busy:1 -1") << "混み合って" << 1 + 3;
         QTest::newRow("server URL with user info")
