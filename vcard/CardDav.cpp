@@ -5,7 +5,6 @@
 #include <QAuthenticator>
 #include <QDateTime>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -431,9 +430,12 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
                         .arg(shown);
                 return reply;
             }
-            if (visited.contains(next.toString(QUrl::FullyEncoded)) || int(visited.size()) > maxRedirects) {
+            const bool loop = visited.contains(next.toString(QUrl::FullyEncoded));
+            if (loop || int(visited.size()) > maxRedirects) {
                 reply.error =
-                    QStringLiteral("サーバーの転送が堂々巡りになっているため（%1）、接続をやめました。")
+                    (loop ? QStringLiteral(
+                                "サーバーの転送が堂々巡りになっているため（%1）、接続をやめました。")
+                          : QStringLiteral("サーバーの転送が多すぎるため（%1）、接続をやめました。"))
                         .arg(shown);
                 return reply;
             }
