@@ -102,19 +102,32 @@ inline QByteArray Card(const QString& uid, const QString& name, const QString& n
 struct Proxy {
     std::unique_ptr<QProcess> process;
     int port = 0;
+    bool https = false;
 
-    bool Start(int upstreamPort) {
+    // tls: the certificate and key to serve HTTPS with.
+    bool Start(int upstreamPort, const QStringList& tls = {}) {
+        https = !tls.isEmpty();
+        return Run(QStringList{QString::number(upstreamPort), user + u':' + password} + tls);
+    }
+    // An HTTP proxy that takes every CONNECT to the same port of 127.0.0.1, whatever the host name.
+    bool StartTunnel() { return Run({QStringLiteral("--tunnel")}); }
+
+    bool Run(const QStringList& arguments) {
         process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(python,
-                       {QStringLiteral(PROXY_SCRIPT), QString::number(upstreamPort), user + u':' + password});
+        process->start(python, QStringList{QStringLiteral(PROXY_SCRIPT)} + arguments);
         if (!process->waitForStarted() || !process->waitForReadyRead(20000)) {
             return false;
         }
         port = process->readLine().trimmed().toInt();
         return port > 0 && WaitForPort(port);
     }
-    QString Root() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+    QString Root() const {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(https ? u"https" : u"http").arg(port);
+    }
+    HttpReply Fault(const QByteArray& fault) const {
+        return Http("POST", QUrl(Root() + QStringLiteral("/__fault")), fault, "text/plain");
+    }
     // Every request that reached it since the last call: "METHOD PATH AUTHORIZATION" ("-" for none).
     QStringList Log() const {
         return QString::fromUtf8(Http("GET", QUrl(Root() + QStringLiteral("/__log"))).body)
@@ -202,9 +215,7 @@ public:
 
     QString ProxyRoot() const { return QStringLiteral("http://127.0.0.1:%1").arg(proxyPort); }
     QStringList ProxyLog() const { return proxy.Log(); }
-    HttpReply Fault(const QByteArray& fault) {
-        return Http("POST", QUrl(ProxyRoot() + QStringLiteral("/__fault")), fault, "text/plain");
-    }
+    HttpReply Fault(const QByteArray& fault) { return proxy.Fault(fault); }
     // Requests the proxy passed on and the most hrefs in one multiget, since the last call.
     std::pair<int, int> ProxyStats() {
         const QList<QByteArray> lines =

@@ -1,7 +1,10 @@
 """A proxy in front of a CardDAV server that makes the faults real servers show, on request.
 
-Usage: dav_proxy.py UPSTREAM_PORT [USER:PASSWORD]. Prints the port it listens on (127.0.0.1), then
-serves. GET /__log answers every request received since the last call, one a line: the method,
+Usage: dav_proxy.py UPSTREAM_PORT [USER:PASSWORD [CERT KEY]]. Prints the port it listens on
+(127.0.0.1), then serves, over TLS with CERT and KEY when given. dav_proxy.py --tunnel: an HTTP proxy
+that takes every CONNECT HOST:PORT to 127.0.0.1:PORT, so that any host name a test makes up is this
+machine without asking a name server (its log has a CONNECT line for each).
+GET /__log answers every request received since the last call, one a line: the method,
 the path and the Authorization header as it came ("-" for none).
 POST /__fault with "NAME COUNT [listing|multiget|any]" arms a fault for the next COUNT matching
 requests (COUNT -1: for ever; of the rewriting faults, all armed ones apply); POST /__fault with "clear" disarms all. GET /__stats answers
@@ -14,8 +17,8 @@ name), stall (no answer for 20 s), cut (half the reply, then the connection clos
 said more), short (half the reply without a length, then closed), nosync (the collection does
 not offer sync-collection), redirect:PORT (a 307 to the same path on another port of 127.0.0.1),
 userinfo (a 301 to this server with a user name and password in the Location), loop (a 301 to the
-same path), elsewhere (a 301 to another domain), home:PORT (the address book home set
-named as an absolute URL on another port of 127.0.0.1), digest (Digest, MD5 with qop=auth, asked for and
+same path), elsewhere (a 301 to another domain), home:PORT or home:ORIGIN (the address book
+home set named as an absolute URL on another port of 127.0.0.1, or at ORIGIN), digest (Digest, MD5 with qop=auth, asked for and
 checked here against USER:PASSWORD; passed on with Basic), digest-sha256 (Digest with SHA-256
 only, which is never taken).
 """
@@ -26,11 +29,15 @@ import http.client
 import http.server
 import re
 import secrets
+import select
+import socket
+import ssl
 import sys
 import threading
 import time
 
-UPSTREAM = ("127.0.0.1", int(sys.argv[1]))
+TUNNEL = sys.argv[1] == "--tunnel"
+UPSTREAM = ("127.0.0.1", 0 if TUNNEL else int(sys.argv[1]))
 lock = threading.Lock()
 faults = []  # [name, count, kind]
 stats = {"requests": 0, "maxhrefs": 0}
@@ -114,6 +121,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def do_CONNECT(self):
+        host, port = self.path.rsplit(":", 1)
+        with lock:
+            log.append(("CONNECT", self.path, "-"))
+        far = socket.create_connection(("127.0.0.1", int(port)))
+        self.send_response(200)
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        ends = [self.connection, far]
+        while True:
+            ready, _, _ = select.select(ends, [], [], 60)
+            if not ready:
+                break
+            for end in ready:
+                data = end.recv(65536)
+                if not data:
+                    far.close()
+                    return
+                (far if end is self.connection else self.connection).sendall(data)
+        far.close()
+
     def handle_any(self):
         body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
         if self.path.startswith("/__"):
@@ -170,8 +199,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                           % (p, p, p, p, p), b"", data)
         for fault in taken:
             if fault.startswith("home:"):
+                origin = fault[5:] if "/" in fault[5:] else "http://127.0.0.1:" + fault[5:]
                 data = re.sub(rb"(<%saddressbook-home-set[^>]*>\s*<%shref>)(/[^<]*)" % (p, p),
-                              rb"\g<1>http://127.0.0.1:%s\g<2>" % fault[5:].encode(), data)
+                              rb"\g<1>%s\g<2>" % origin.encode(), data)
         if "noetag" in taken:
             data = re.sub(rb"<%sgetetag>[^<]*</%sgetetag>" % (p, p), b"", data)
         if "truncate" in taken:
@@ -217,6 +247,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+if len(sys.argv) > 4:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3], sys.argv[4])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 server.daemon_threads = True
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -2,6 +2,8 @@
 #include "vcard/CardDav.h"
 
 #include <QCryptographicHash>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QTest>
 #include <numeric>
@@ -342,6 +344,60 @@ private slots:
         QCOMPARE(changes.cards.size(), 1u);
         QCOMPARE(source.AddressBookUrl(), QUrl(server.ProxyRoot() + path));
         QCOMPARE(other.Log(), QStringList());
+    }
+
+    // iCloud keeps the address book home on another host of its own domain (pNN-contacts.icloud.com):
+    // over HTTPS the home's host is kept and the password goes there; a home of another domain is
+    // refused before connecting. The host names made up here reach this machine through the
+    // tests' tunnel, never through a name server.
+    void homeOnAnotherHost_data() {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("same registrable domain") << "p42-contacts.pelnova.test" << true;
+        QTest::newRow("another domain") << "p42-contacts.pelnova-other.test" << false;
+    }
+    void homeOnAnotherHost() {
+        QFETCH(QString, home);
+        QFETCH(bool, allowed);
+        const QString certificate = QStringLiteral("first");
+        QVERIFY(server.MakeCertificate(certificate));
+        DavServer::Proxy secure;
+        QVERIFY(
+            secure.Start(server.port, {server.CertificatePath(certificate), server.KeyPath(certificate)}));
+        DavServer::Proxy tunnel;
+        QVERIFY(tunnel.StartTunnel());
+        const QString path = Book(3);
+        QVERIFY(!path.isEmpty());
+        const QString port = QString::number(secure.port);
+        secure.Fault("home:https://" + (home + u':' + port).toUtf8() + " -1");
+        CardDavAccount account = Account(QStringLiteral("https://contacts.pelnova.test:") + port + u'/');
+        account.addressBook = QStringLiteral("本%1").arg(books);
+        account.acceptedFingerprint = FingerprintOf(server.CertificatePath(certificate));
+        RemoteChanges changes;
+        QUrl found;
+        {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(tunnel.port)));
+            const auto direct =
+                qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+            CardDavSource source(account);
+            changes = source.Changes({}, {});
+            found = source.AddressBookUrl();
+        }
+        const QStringList hosts = tunnel.Log();
+        QVERIFY2(hosts.contains(QStringLiteral("CONNECT contacts.pelnova.test:%1 -").arg(port)),
+                 qPrintable(hosts.join(u'\n')));
+        QCOMPARE(hosts.contains(QStringLiteral("CONNECT %1:%2 -").arg(home, port)), allowed);
+        if (allowed) {
+            QVERIFY2(changes.complete, qPrintable(changes.error));
+            QCOMPARE(changes.cards.size(), 1u);
+            QCOMPARE(found, QUrl(QStringLiteral("https://%1:%2%3").arg(home, port, path)));
+        } else {
+            QVERIFY(!changes.complete);
+            QVERIFY2(
+                changes.error.contains(QStringLiteral("とは別の場所（https://%1:%2/taro/）").arg(home, port)),
+                qPrintable(changes.error));
+        }
     }
 
     // Digest as Qt answers it (MD5, qop=auth), the password asked for once per request and never
