@@ -97,6 +97,8 @@ private slots:
         MessageBox::Recorder boxes;
         page.Click("Command3");
         QCOMPARE(boxes.calls.size(), size_t(1));
+        QCOMPARE(boxes.calls[0].title,
+                 QStringLiteral("同期の確認")); // the form's own check, as for an empty field
         QVERIFY2(boxes.calls[0].text.contains(QStringLiteral("ユーザー名やパスワードを含めないで")) &&
                      !boxes.calls[0].text.contains(QStringLiteral("secret")),
                  qPrintable(boxes.calls[0].text));
