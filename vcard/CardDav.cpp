@@ -333,7 +333,7 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
         // authenticator holds the user already and the password was refused.
         reply.answered = false;
         QObject::connect(network.get(), &QNetworkAccessManager::authenticationRequired, answer,
-                         [&](QNetworkReply* asking, QAuthenticator* authenticator) {
+                         [&, answer](QNetworkReply* asking, QAuthenticator* authenticator) {
                              if (asking != answer || !Allowed(asking->url())) {
                                  return;
                              }
