@@ -23,6 +23,8 @@ packages=(
     qtkeychain-qt6-dev gnome-keyring dbus-x11 radicale openssl
     # Two more CardDAV servers the sync's tests run against: Xandikos, and Sabre/DAV under PHP's own server.
     xandikos php-sabre-dav php-cli php-sqlite3
+    # The public suffix list, compiled into the sync: where the password may go.
+    publicsuffix
 )
 
 # Wine takes its code page from the locale: the Windows tests run as on a Japanese Windows.

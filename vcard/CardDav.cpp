@@ -1,12 +1,13 @@
 #include "vcard/CardDav.h"
 
+#include "vcard/ServerAddress.h"
 #include "vcard/SyncState.h"
 
+#include <QAuthenticator>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -44,7 +45,7 @@ struct DavResponse {
     QByteArray etag;
     QByteArray data;
     QString displayName;
-    QString principal;
+    QString principal; // URLs: a server may keep the home on another host of its own
     QString home;
 };
 
@@ -61,8 +62,12 @@ int StatusCode(const QString& line) {
     return parts.size() >= 2 ? parts[1].toInt() : 0;
 }
 
+QUrl UrlOf(const QUrl& base, const QString& href) {
+    return base.resolved(QUrl(href.trimmed(), QUrl::TolerantMode));
+}
+
 QString PathOf(const QUrl& base, const QString& href) {
-    return base.resolved(QUrl(href.trimmed(), QUrl::TolerantMode)).path(QUrl::FullyDecoded);
+    return UrlOf(base, href).path(QUrl::FullyDecoded);
 }
 
 QString WithoutSlash(QString path) {
@@ -136,9 +141,9 @@ MultiStatus ParseMultiStatus(const QByteArray& xml, const QUrl& base) {
             if (parent(davNs, u"response")) {
                 response.href = PathOf(base, href);
             } else if (parent(davNs, u"current-user-principal")) {
-                props.principal = PathOf(base, href);
+                props.principal = UrlOf(base, href).toString();
             } else if (parent(cardNs, u"addressbook-home-set") && props.home.isEmpty()) {
-                props.home = PathOf(base, href);
+                props.home = UrlOf(base, href).toString();
             }
             continue;
         }
@@ -308,12 +313,22 @@ QString CardName(const QString& href) {
     return WithoutSlash(href).section(u'/', -1);
 }
 
-bool Loopback(const QString& host) {
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) {
-        return true;
+// The authentication schemes a 401 asks for ("Digest, Basic"), from its WWW-Authenticate.
+QString Schemes(const QByteArray& challenge) {
+    static const QRegularExpression scheme(
+        QStringLiteral("(?:^|,)\\s*([A-Za-z][A-Za-z0-9!#$%&'*+.^_`|~-]*)(?=\\s|$)"));
+    static const QRegularExpression algorithm(QStringLiteral("algorithm\\s*=\\s*\"?([^\",\\s]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    const QString text = QString::fromLatin1(challenge);
+    for (const auto& m : scheme.globalMatch(text)) {
+        names << m.captured(1);
     }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    const auto a = algorithm.match(text);
+    if (a.hasMatch()) {
+        names << QStringLiteral("algorithm=") + a.captured(1);
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -326,6 +341,7 @@ struct CardDavSource::Reply {
     QByteArray retryAfter;
     QUrl url;              // after the redirects
     bool tooLarge = false; // given up past the answer limit
+    bool answered = false; // the server's challenge was answered with the password
 };
 
 // Every card listed (a full listing) or every card changed since the token.
@@ -338,8 +354,14 @@ struct CardDavSource::Listing {
 CardDavSource::CardDavSource(CardDavAccount account_)
     : account(std::move(account_)), network(std::make_unique<QNetworkAccessManager>()),
       wait([](int seconds) { QThread::sleep(static_cast<unsigned long>(seconds)); }) {
-    // Credentials go with every request; Qt's own prompting would only repeat a wrong password.
     network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    const ServerAddress address = ParseServerAddress(account.server);
+    named = address.url;
+    namedError = address.error;
+    // A remembered address book elsewhere than the password may go is not used: discovery again.
+    if (!account.addressBookUrl.isEmpty() && !Allowed(account.addressBookUrl)) {
+        account.addressBookUrl.clear();
+    }
 }
 
 CardDavSource::~CardDavSource() = default;
@@ -354,8 +376,22 @@ void CardDavSource::SetDeadline(int seconds) {
 }
 
 bool CardDavSource::Allowed(const QUrl& url) const {
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == u"https" || (url.scheme() == u"http" && Loopback(url.host())));
+    return named.isValid() && CredentialsMayGo(named, url);
+}
+
+QString CardDavSource::Refusal(const QUrl& url) const {
+    const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
+    if (!namedError.isEmpty()) {
+        return namedError;
+    }
+    if (url.scheme() == u"http" && !IsLoopback(url.host())) {
+        return QStringLiteral(
+                   "暗号化されていない接続（%1）は使えません。https で始まるアドレスを入力して下さい。")
+            .arg(shown);
+    }
+    return QStringLiteral(
+               "サーバー（%1）とは別の場所（%2）にパスワードを送ることになるため、接続をやめました。")
+        .arg(named.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath), shown);
 }
 
 CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& url, const QByteArray& body,
@@ -366,24 +402,22 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
     int waited = 0;
     const QString late =
         QStringLiteral("同期が制限時間（%1 秒）を超えたため、接続をやめました。").arg(deadlineSeconds);
-    for (int redirects = 0;;) {
+    std::set<QString> visited;
+    for (;;) {
         if (deadline.hasExpired()) {
             reply.failed = true;
             reply.error = late;
             return reply;
         }
+        // Refused before any connection.
         if (!Allowed(reply.url)) {
             reply.failed = true;
-            reply.error =
-                QStringLiteral(
-                    "暗号化されていない接続（%1）は使えません。https で始まるアドレスを入力して下さい。")
-                    .arg(reply.url.toDisplayString(QUrl::RemoveUserInfo));
+            reply.error = Refusal(reply.url);
             return reply;
         }
+        visited.insert(reply.url.toString(QUrl::FullyEncoded));
         QNetworkRequest request(reply.url);
         request.setTransferTimeout(timeoutMs);
-        request.setRawHeader("Authorization",
-                             "Basic " + (account.user + u':' + account.password).toUtf8().toBase64());
         if (depth) {
             request.setRawHeader("Depth", depth);
         }
@@ -394,6 +428,23 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
         QNetworkReply* answer = network->sendCustomRequest(request, method, body);
         answer->setReadBufferSize(readChunk);
         ++requests;
+        // The password only once the server asks for it, in the way it asks (Basic, Digest), and once
+        // per request. Qt then sends it with the connection's later requests, and answers a new
+        // connection's challenge of the same server from its cache: asked after that, the
+        // authenticator holds the user already and the password was refused.
+        reply.answered = false;
+        QObject::connect(network.get(), &QNetworkAccessManager::authenticationRequired, answer,
+                         [&, answer](QNetworkReply* asking, QAuthenticator* authenticator) {
+                             if (asking != answer || !Allowed(asking->url())) {
+                                 return;
+                             }
+                             const bool again = reply.answered || !authenticator->user().isEmpty();
+                             reply.answered = true;
+                             if (!again) {
+                                 authenticator->setUser(account.user);
+                                 authenticator->setPassword(account.password);
+                             }
+                         });
         QString refusal;
         QObject::connect(answer, &QNetworkReply::sslErrors, answer, [&](const QList<QSslError>& errors) {
             const QSslCertificate peer = answer->sslConfiguration().peerCertificate();
@@ -417,7 +468,7 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(
             answer, [](QNetworkReply* r) { r->deleteLater(); });
         reply.status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        passwordRefused = passwordRefused || reply.status == 401;
+        passwordRefused = passwordRefused || (reply.status == 401 && reply.answered);
         signedIn = signedIn || (reply.status >= 200 && reply.status < 300);
         reply.retryAfter = answer->rawHeader("Retry-After");
         const auto error = answer->error();
@@ -442,6 +493,18 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
                           .arg(rateWindowMs / 1000)
                           .arg(rateBytes)
                     : late;
+            return reply;
+        }
+        if (reply.status == 401 && !reply.answered) {
+            const QByteArray challenge = answer->rawHeader("WWW-Authenticate");
+            reply.failed = true;
+            reply.error =
+                challenge.isEmpty()
+                    ? QStringLiteral("サーバー（%1）がログインの方法を示さずにログインを求めました（401）。")
+                          .arg(reply.url.host())
+                    : QStringLiteral("サーバー（%1）が求めるログインの方式（%2）には、このプログラムは"
+                                     "応えられません。")
+                          .arg(reply.url.host(), Schemes(challenge));
             return reply;
         }
         // Errors of the connection itself (1-99), of a proxy (101-199) and of the protocol (301-399);
@@ -475,14 +538,31 @@ CardDavSource::Reply CardDavSource::Send(const QByteArray& method, const QUrl& u
                               reply.status == 307 || reply.status == 308;
         if (redirect && followRedirects) {
             const QUrl next = reply.url.resolved(QUrl(QString::fromUtf8(answer->rawHeader("Location"))));
-            if (++redirects > maxRedirects ||
-                next.host().compare(reply.url.host(), Qt::CaseInsensitive) != 0 || !Allowed(next)) {
-                reply.failed = true;
+            const QString shown = next.toDisplayString(QUrl::RemoveUserInfo);
+            reply.failed = true;
+            if (!next.userInfo().isEmpty()) {
                 reply.error =
-                    QStringLiteral("サーバーが別の場所（%1）へ転送しようとしたため、接続をやめました。")
-                        .arg(next.toDisplayString(QUrl::RemoveUserInfo));
+                    QStringLiteral("サーバーがユーザー名かパスワードを含むアドレス（%1）へ転送しよう"
+                                   "としたため、接続をやめました。")
+                        .arg(shown);
                 return reply;
             }
+            const bool loop = visited.contains(next.toString(QUrl::FullyEncoded));
+            if (loop || int(visited.size()) > maxRedirects) {
+                reply.error =
+                    (loop ? QStringLiteral(
+                                "サーバーの転送が堂々巡りになっているため（%1）、接続をやめました。")
+                          : QStringLiteral("サーバーの転送が多すぎるため（%1）、接続をやめました。"))
+                        .arg(shown);
+                return reply;
+            }
+            if (!Allowed(next)) {
+                reply.error =
+                    QStringLiteral("サーバーが別の場所（%1）へ転送しようとしたため、接続をやめました。")
+                        .arg(shown);
+                return reply;
+            }
+            reply.failed = false;
             reply.url = next;
             continue;
         }
@@ -537,11 +617,11 @@ bool CardDavSource::FindBook(const QUrl& home, DiscoveryResult& result) {
 DiscoveryResult CardDavSource::Discover() {
     DiscoveryResult result;
     const int before = requests;
-    QString server = account.server.trimmed();
-    if (!server.contains(u"://")) {
-        server = QStringLiteral("https://") + server;
+    if (!namedError.isEmpty()) {
+        result.error = namedError;
+        return result;
     }
-    const QUrl start(server, QUrl::StrictMode);
+    const QUrl& start = named;
     std::vector<QUrl> tries;
     const QUrl wellKnown = start.resolved(QUrl(QStringLiteral("/.well-known/carddav")));
     if (start.path().isEmpty() || start.path() == u"/") {
@@ -554,7 +634,7 @@ DiscoveryResult CardDavSource::Discover() {
     bool found = false;
     for (const QUrl& url : tries) {
         const Reply reply = Send("PROPFIND", url, PropfindBody(discoveryProps), "0", true);
-        if (reply.failed || reply.status == 401) {
+        if (reply.failed || reply.status == 401 || reply.status == 429 || reply.status == 503) {
             result.error = Failure(reply, QString());
             result.requests = requests - before;
             return result;
@@ -571,12 +651,14 @@ DiscoveryResult CardDavSource::Discover() {
         }
         QString home = r.home;
         if (home.isEmpty() && !r.principal.isEmpty()) {
-            QUrl principal = reply.url;
-            principal.setPath(r.principal);
-            const Reply p = Send("PROPFIND", principal, PropfindBody("<c:addressbook-home-set/>"), "0", true);
+            const Reply p =
+                Send("PROPFIND", QUrl(r.principal), PropfindBody("<c:addressbook-home-set/>"), "0", true);
             const MultiStatus ps = ParseMultiStatus(p.body, p.url);
             if (p.failed || p.status != 207 || !ps.ok || ps.responses.empty()) {
                 lastError = Failure(p, QStringLiteral("利用者の情報"));
+                if (p.failed) {
+                    break;
+                }
                 continue;
             }
             home = ps.responses.front().home;
@@ -584,9 +666,7 @@ DiscoveryResult CardDavSource::Discover() {
         if (home.isEmpty()) {
             continue;
         }
-        QUrl homeUrl = reply.url;
-        homeUrl.setPath(home);
-        if (!FindBook(homeUrl, result)) {
+        if (!FindBook(QUrl(home), result)) {
             result.requests = requests - before;
             return result;
         }
@@ -796,10 +876,6 @@ RemoteChanges CardDavSource::Changes(const QByteArray& syncToken,
             changes.error = found.error;
             return done(false);
         }
-    }
-    if (!Allowed(account.addressBookUrl)) {
-        changes.error = Send("PROPFIND", account.addressBookUrl, {}, "0").error;
-        return done(false);
     }
     // A token came from the report itself; without one, the address book says what it offers.
     if (syncToken.isEmpty() && !bookSyncKnown) {

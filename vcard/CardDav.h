@@ -18,7 +18,8 @@ struct CardDavAccount {
     QString user;
     QString password;    // never logged, never shown
     QString addressBook; // the display name to choose; empty: the only address book there is
-    QUrl addressBookUrl; // found by an earlier discovery: discovery is skipped
+    // Found by an earlier discovery: discovery is skipped, unless it is where the password may not go.
+    QUrl addressBookUrl;
     // SHA-256 of a certificate the system does not trust, accepted by the user (hex, any case,
     // colons allowed); empty: only certificates the system trusts.
     QByteArray acceptedFingerprint;
@@ -86,6 +87,7 @@ private:
     Reply Send(const QByteArray& method, const QUrl& url, const QByteArray& body, const char* depth,
                bool followRedirects = false);
     bool Allowed(const QUrl& url) const;
+    QString Refusal(const QUrl& url) const;
     bool FindBook(const QUrl& home, DiscoveryResult& result);
     QString Failure(const Reply& reply, const QString& what) const;
     bool ListBySync(const QByteArray& token, Listing& listing, RemoteChanges& changes);
@@ -94,6 +96,8 @@ private:
                RemoteChanges& changes, std::vector<QString>& gone);
 
     CardDavAccount account;
+    QUrl named;         // the server the user named: the password goes there, or where the rule allows
+    QString namedError; // why the server's address cannot be used
     std::unique_ptr<QNetworkAccessManager> network;
     std::function<void(int)> wait;
     int timeoutMs = 60000;

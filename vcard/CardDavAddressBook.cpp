@@ -12,7 +12,7 @@ std::unique_ptr<AddressBookSource> OpenAddressBook(SyncAccount& account, const Q
     dav.acceptedFingerprint = account.certificate;
     auto source = std::make_unique<CardDavSource>(std::move(dav));
     source->SetDeadline(timeoutSeconds);
-    if (account.addressBookUrl.isEmpty()) {
+    if (source->AddressBookUrl().isEmpty()) {
         const DiscoveryResult found = source->Discover();
         if (!found.ok) {
             if (error) {

@@ -6,6 +6,7 @@
 #include "vcard/CardFiles.h"
 #include "vcard/OpenAddressBook.h"
 #include "vcard/PasswordPrompt.h"
+#include "vcard/ServerAddress.h"
 #include "vcard/Sync.h"
 
 #include <algorithm>
@@ -133,6 +134,12 @@ int SyncCommand(const QStringList& arguments) {
         (!certificate.isEmpty() && Fingerprint(certificate).isEmpty()) || !seconds || timeoutSeconds <= 0 ||
         timeoutSeconds > 24 * 60 * 60) {
         return WrongArguments();
+    }
+    // Before any password is read or anything written.
+    const QString addressError = ParseServerAddress(account.server).error;
+    if (!addressError.isEmpty()) {
+        Print(stderr, addressError);
+        return 2;
     }
     // The keychain only for a password that the user types: a script keeps its own.
     std::unique_ptr<Credentials> keychain;

@@ -5,6 +5,7 @@
 #include "storage/FileLock.h"
 #include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
+#include "vcard/ServerAddress.h"
 #include "vcard/VCard.h"
 
 #include <QCryptographicHash>
@@ -415,6 +416,40 @@ QString SweepText(const SweepingChange& sweep) {
     return {};
 }
 
+namespace {
+
+// The server's address as an account is known by; the text itself when it is not an address.
+QString ServerKey(const SyncAccount& account) {
+    const QString key = AccountKey(ParseServerAddress(account.server).url);
+    return key.isEmpty() ? account.server : key;
+}
+
+// The same server: as typed, with or without a slash, or the address book's own URL.
+bool SameServer(const SyncAccount& known, const SyncAccount& given) {
+    const QString key = ServerKey(given);
+    return key == ServerKey(known) || key == AccountKey(QUrl(known.addressBookUrl));
+}
+
+} // namespace
+
+bool SameAccount(const SyncAccount& a, const SyncAccount& b) {
+    if (a.user != b.user) {
+        return false;
+    }
+    // Once discovery has found the address book, the address book is the account; one that the
+    // server's password may not go to was never found there.
+    auto book = [](const SyncAccount& account) {
+        const QUrl url(account.addressBookUrl);
+        return CredentialsMayGo(ParseServerAddress(account.server).url, url) ? AccountKey(url) : QString();
+    };
+    const QString first = book(a);
+    const QString second = book(b);
+    if (!first.isEmpty() && !second.isEmpty()) {
+        return first == second;
+    }
+    return ServerKey(a) == ServerKey(b);
+}
+
 SyncAccount RememberedAccount(const QString& bookPath, const SyncAccount& given) {
     QByteArray bytes;
     if (!ReadWholeFile(SyncStatePath(bookPath), bytes, largestStateFile)) {
@@ -426,8 +461,10 @@ SyncAccount RememberedAccount(const QString& bookPath, const SyncAccount& given)
     }
     const SyncAccount& known = (file->pending ? *file->pending : file->state).account;
     SyncAccount account = given;
-    if (known.server == given.server && known.user == given.user) {
-        if (known.addressBook == given.addressBook || given.addressBook.isEmpty()) {
+    if (known.user == given.user && SameServer(known, given)) {
+        // The address book's URL only where this server's password may go; else it is found again.
+        if ((known.addressBook == given.addressBook || given.addressBook.isEmpty()) &&
+            CredentialsMayGo(ParseServerAddress(given.server).url, QUrl(known.addressBookUrl))) {
             account.addressBook = known.addressBook;
             account.addressBookUrl = known.addressBookUrl;
         }
@@ -678,9 +715,12 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
     SyncState state;
     if (file) {
         state = StateForBook(*file, digest);
-        if (state.account.server != account.server || state.account.user != account.user) {
+        if (!SameAccount(state.account, account)) {
+            const SyncAccount& other = state.account;
             return Stop(QStringLiteral("同期の記録（%1）は別のアカウント（%2 の %3）のものです。")
-                            .arg(ShownPath(statePath), state.account.server, state.account.user));
+                            .arg(ShownPath(statePath),
+                                 other.addressBookUrl.isEmpty() ? other.server : other.addressBookUrl,
+                                 other.user));
         }
         const bool sameBook = state.bookPath == identity &&
                               (state.bookDigest == digest || HoldsStateNumbers(book, file->state) ||

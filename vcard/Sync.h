@@ -77,8 +77,11 @@ std::optional<SweepingChange> Sweep(const SyncPlan& plan, bool removing);
 QString SweepText(const SweepingChange& sweep);
 
 // The state file's account where it is the same server and user, for the address book that
-// discovery found last time and the certificate the user accepted.
+// discovery found last time (where the server's password may go) and the certificate the user
+// accepted. The server as typed, with or without a slash, or the address book's own URL.
 SyncAccount RememberedAccount(const QString& bookPath, const SyncAccount& given);
+// The same user on the same address book (the same server, while no address book is known).
+bool SameAccount(const SyncAccount& a, const SyncAccount& b);
 
 // The whole network part of a sync ends within this, waits the server asks for included.
 inline constexpr int defaultSyncSeconds = 900;

@@ -4,6 +4,7 @@
 
 #include "desktop/Credentials.h"
 #include "vcard/OpenAddressBook.h"
+#include "vcard/ServerAddress.h"
 #include "vcard/Sync.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
@@ -67,6 +68,11 @@ void SyncForm::Run(bool dryRun) {
         ui->Text2->text().trimmed().isEmpty()) {
         MessageBox::Inform(this, QStringLiteral("同期の確認"),
                            QStringLiteral("サーバー、ユーザー名とデーターファイルを指定して下さい"));
+        return;
+    }
+    const QString addressError = ParseServerAddress(ui->Text1->text()).error;
+    if (!addressError.isEmpty()) {
+        MessageBox::Inform(this, QStringLiteral("同期の確認"), addressError);
         return;
     }
     SyncAccount given;

@@ -100,6 +100,56 @@ inline QByteArray Card(const QString& uid, const QString& name, const QString& n
     return card + extra + "END:VCARD\r\n";
 }
 
+// The fault proxy alone, in front of a server's port: to stand for another server that logs
+// what reaches it.
+struct Proxy {
+    std::unique_ptr<QProcess> process;
+    int port = 0;
+    bool https = false;
+
+    // tls: the certificate and key to serve HTTPS with.
+    bool Start(int upstreamPort, const QStringList& tls = {}) {
+        https = !tls.isEmpty();
+        return Run(QStringList{QString::number(upstreamPort), user + u':' + password} + tls);
+    }
+    // An HTTP proxy that takes every CONNECT to the same port of 127.0.0.1, whatever the host name.
+    bool StartTunnel() { return Run({QStringLiteral("--tunnel")}); }
+
+    bool Run(const QStringList& arguments) {
+        process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(python, QStringList{QStringLiteral(PROXY_SCRIPT)} + arguments);
+        if (!process->waitForStarted() || !process->waitForReadyRead(60000)) {
+            return false;
+        }
+        port = process->readLine().trimmed().toInt();
+        return port > 0 && WaitForPort(port);
+    }
+    QString Root() const {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(https ? u"https" : u"http").arg(port);
+    }
+    HttpReply Fault(const QByteArray& fault) const {
+        return Http("POST", QUrl(Root() + QStringLiteral("/__fault")), fault, "text/plain");
+    }
+    // Every request that reached it since the last call: "METHOD PATH AUTHORIZATION" ("-" for none).
+    QStringList Log() const {
+        return QString::fromUtf8(Http("GET", QUrl(Root() + QStringLiteral("/__log"))).body)
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    void Stop() { End(process.get()); }
+    ~Proxy() { Stop(); }
+
+    static void End(QProcess* p) {
+        if (p && p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+};
+
 // What the tests do with any of the servers: address books and cards put in over HTTP, the fault
 // proxy in front, and the stored data read back to see that a sync wrote nothing.
 class Peer {
@@ -156,32 +206,19 @@ public:
 
     // The fault proxy in front of the server (plain HTTP).
     bool StartProxy() {
-        proxy = std::make_unique<QProcess>();
-        proxy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proxy->start(python, {QStringLiteral(PROXY_SCRIPT), QString::number(port)});
-        if (!proxy->waitForStarted() || !proxy->waitForReadyRead(60000)) {
-            return false;
-        }
-        proxyPort = proxy->readLine().trimmed().toInt();
-        return proxyPort > 0 && WaitForPort(proxyPort);
+        const bool started = proxy.Start(port);
+        proxyPort = proxy.port;
+        return started;
     }
 
     void Stop() {
-        for (auto* p : {server.get(), proxy.get()}) {
-            if (p && p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
-            }
-        }
+        Proxy::End(server.get());
+        proxy.Stop();
     }
 
     QString ProxyRoot() const { return QStringLiteral("http://127.0.0.1:%1").arg(proxyPort); }
-    HttpReply Fault(const QByteArray& fault) {
-        return Http("POST", QUrl(ProxyRoot() + QStringLiteral("/__fault")), fault, "text/plain");
-    }
+    QStringList ProxyLog() const { return proxy.Log(); }
+    HttpReply Fault(const QByteArray& fault) { return proxy.Fault(fault); }
     // Requests the proxy passed on and the most hrefs in one multiget, since the last call.
     std::pair<int, int> ProxyStats() {
         const QList<QByteArray> lines =
@@ -237,7 +274,7 @@ protected:
     }
 
     std::unique_ptr<QProcess> server;
-    std::unique_ptr<QProcess> proxy;
+    Proxy proxy;
 };
 
 // Radicale.

@@ -1,15 +1,26 @@
 """A proxy in front of a CardDAV server that makes the faults real servers show, on request.
 
-Usage: dav_proxy.py UPSTREAM_PORT. Prints the port it listens on (127.0.0.1), then serves.
+Usage: dav_proxy.py UPSTREAM_PORT [USER:PASSWORD [CERT KEY]]. Prints the port it listens on
+(127.0.0.1), then serves, over TLS with CERT and KEY when given. dav_proxy.py --tunnel: an HTTP proxy
+that takes every CONNECT HOST:PORT to 127.0.0.1:PORT, so that any host name a test makes up is this
+machine without asking a name server (its log has a CONNECT line for each).
+GET /__log answers every request received since the last call, one a line: the method,
+the path and the Authorization header as it came ("-" for none).
 POST /__fault with "NAME COUNT [listing|multiget|token|any]" arms a fault for the next COUNT matching
 requests (token: a listing by a sync token) (COUNT -1: for ever; of the rewriting faults, all armed ones apply); POST /__fault with "clear" disarms all. GET /__stats answers
-"requests N\nmaxhrefs M\n" and resets them.
+"requests N\nmaxhrefs M\n" and resets them. A request that the server answers with a challenge
+for the password (401) is passed on and spends no fault but those of authentication.
 Faults: noetag (listings lose their ETags), truncate (half a listing and a 507 for the
 collection), badtoken (the sync token sent is replaced by one the server never gave), busy:S
 (503 with Retry-After: S), toomany:S (the same with 429), offsite (a redirect to another host
 name), stall (no answer for 20 s), cut (half the reply, then the connection closed although the length
 said more), short (half the reply without a length, then closed), nosync (the collection does
-not offer sync-collection).
+not offer sync-collection), redirect:PORT (a 307 to the same path on another port of 127.0.0.1),
+userinfo (a 301 to this server with a user name and password in the Location), loop (a 301 to the
+same path), elsewhere (a 301 to another domain), home:PORT or home:ORIGIN (the address book
+home set named as an absolute URL on another port of 127.0.0.1, or at ORIGIN), digest (Digest, MD5 with qop=auth, asked for and
+checked here against USER:PASSWORD; passed on with Basic), digest-sha256 (Digest with SHA-256
+only, which is never taken).
 Hostile answers: endless (a 207 in chunks that never ends), huge:MB (a 207 of that many MiB),
 deep (XML nested 100000 deep), trickle (the reply one byte a second), bigtoken:MB (the sync
 token replaced by one of that many MiB), servererror (500), backtoken (no changes and the first
@@ -18,23 +29,48 @@ Each stops by itself once the client has gone or after 1 GiB.
 empty: listings show no cards, as an address book that looks empty for a moment.
 """
 
+import base64
 import errno
+import hashlib
 import http.client
 import http.server
 import re
+import secrets
+import select
+import socket
+import ssl
 import sys
 import threading
 import time
 
-UPSTREAM = ("127.0.0.1", int(sys.argv[1]))
+TUNNEL = sys.argv[1] == "--tunnel"
+UPSTREAM = ("127.0.0.1", 0 if TUNNEL else int(sys.argv[1]))
 lock = threading.Lock()
 faults = []  # [name, count, kind]
 stats = {"requests": 0, "maxhrefs": 0}
 first_tokens = {}  # path -> the first sync token its listings gave
+log = []
+ACCOUNT = sys.argv[2] if len(sys.argv) > 2 else ":"
+REALM = "pelnova-test"
+
 MIB = 1024 * 1024
 MOST_SENT = 1024 * MIB
 RESPONSE = (b"<d:response><d:href>/taro/endless/%08d.vcf</d:href><d:propstat><d:prop>"
             b"<d:getetag>\"e\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+
+
+def digest_ok(method, header):
+    """Whether an Authorization header is a right Digest answer (MD5, qop=auth) for ACCOUNT."""
+    if not header or not header.lower().startswith("digest "):
+        return False
+    fields = dict((k.lower(), v.strip('"')) for k, v in re.findall(r'(\w+)=("[^"]*"|[^,\s]+)', header[7:]))
+    user, password = ACCOUNT.split(":", 1)
+    md5 = lambda text: hashlib.md5(text.encode()).hexdigest()
+    ha1 = md5("%s:%s:%s" % (user, REALM, password))
+    ha2 = md5("%s:%s" % (method, fields.get("uri", "")))
+    expected = md5(":".join([ha1, fields.get("nonce", ""), fields.get("nc", ""), fields.get("cnonce", ""),
+                             "auth", ha2]))
+    return fields.get("username") == user and fields.get("qop") == "auth" and fields.get("response") == expected
 
 
 def kind_of(method, headers, body):
@@ -44,6 +80,11 @@ def kind_of(method, headers, body):
             method == "PROPFIND" and headers.get("Depth") == "1"):
         return "listing"
     return "other"
+
+
+def armed(prefix):
+    with lock:
+        return any(name.startswith(prefix) and count != 0 for name, count, _ in faults)
 
 
 def take_faults(kinds):
@@ -73,6 +114,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 else:
                     faults.insert(0, [words[0], int(words[1]), words[2] if len(words) > 2 else "any"])
             self.answer(200, {}, b"")
+        elif self.path == "/__log":
+            with lock:
+                text = "".join("%s %s %s\n" % entry for entry in log)
+                log.clear()
+            self.answer(200, {}, text.encode())
         else:
             with lock:
                 text = "requests %d\nmaxhrefs %d\n" % (stats["requests"], stats["maxhrefs"])
@@ -88,6 +134,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def do_CONNECT(self):
+        host, port = self.path.rsplit(":", 1)
+        with lock:
+            log.append(("CONNECT", self.path, "-"))
+        far = socket.create_connection(("127.0.0.1", int(port)))
+        self.send_response(200)
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        ends = [self.connection, far]
+        while True:
+            ready, _, _ = select.select(ends, [], [], 60)
+            if not ready:
+                break
+            for end in ready:
+                data = end.recv(65536)
+                if not data:
+                    far.close()
+                    return
+                (far if end is self.connection else self.connection).sendall(data)
+        far.close()
+
     def handle_any(self):
         body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
         if self.path.startswith("/__"):
@@ -95,8 +163,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         kind = kind_of(self.command, self.headers, body)
         with lock:
             stats["requests"] += 1
+            log.append((self.command, self.path, self.headers.get("Authorization") or "-"))
             if kind == "multiget":
                 stats["maxhrefs"] = max(stats["maxhrefs"], body.count(b"<d:href>"))
+        ready = None
+        if not self.headers.get("Authorization") and not armed("digest"):
+            ready = self.forward(body)
+            if ready[0] == 401:
+                return self.answer(*ready)
         token = re.search(rb"<d:sync-token>([^<]+)</d:sync-token>", body)
         taken = take_faults({kind, "token"} if kind == "listing" and token else {kind})
         fault = taken[0] if taken else None
@@ -112,17 +186,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if fault == "offsite":
             return self.answer(301, {"Location": "http://localhost:%d%s" % (UPSTREAM[1], self.path)}, b"")
+        if fault and fault.startswith("redirect:"):
+            return self.answer(307, {"Location": "http://127.0.0.1:%s%s" % (fault[9:], self.path)}, b"")
+        if fault == "userinfo":
+            own = self.server.server_address[1]
+            return self.answer(301, {"Location": "http://taro:secret@127.0.0.1:%d%s" % (own, self.path)}, b"")
+        if fault == "loop":
+            return self.answer(301, {"Location": self.path}, b"")
+        if fault == "elsewhere":
+            return self.answer(301, {"Location": "https://dav.example.com" + self.path}, b"")
+        if fault == "digest-sha256":
+            return self.answer(401, {"WWW-Authenticate": 'Digest realm="%s", qop="auth", algorithm=SHA-256, '
+                                     'nonce="%s"' % (REALM, secrets.token_hex(16))}, b"")
+        if fault == "digest":
+            if not digest_ok(self.command, self.headers.get("Authorization")):
+                return self.answer(401, {"WWW-Authenticate": 'Digest realm="%s", qop="auth", nonce="%s"'
+                                         % (REALM, secrets.token_hex(16))}, b"")
+            del self.headers["Authorization"]
+            self.headers["Authorization"] = "Basic " + base64.b64encode(ACCOUNT.encode()).decode()
         if fault == "badtoken":
             body = re.sub(rb"<d:sync-token>[^<]+</d:sync-token>",
                           b"<d:sync-token>http://radicale.org/ns/sync/" + b"0" * 64 + b"</d:sync-token>", body)
-        headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection", "content-length", "accept-encoding")}
-        upstream = http.client.HTTPConnection(*UPSTREAM, timeout=60)
-        upstream.request(self.command, self.path, body=body, headers=headers)
-        reply = upstream.getresponse()
-        data = reply.read()
-        out = {k: v for k, v in reply.getheaders()
-               if k.lower() not in ("connection", "content-length", "transfer-encoding")}
-        upstream.close()
+        status, out, data = ready if ready and "badtoken" not in taken else self.forward(body)
         # Servers name the DAV: namespace with a prefix of their choice or none.
         p = rb"(?:\w+:)?"
         given = re.search(rb"<(%s)sync-token>([^<]+)</\1sync-token>" % p, data)
@@ -133,6 +218,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if big and given:
             huge = b"http://radicale.org/ns/sync/" + b"9" * (int(big[0][9:]) * MIB)
             data = data[: given.start(2)] + huge + data[given.end(2):]
+        for name in taken:
+            if name.startswith("home:"):
+                origin = name[5:] if "/" in name[5:] else "http://127.0.0.1:" + name[5:]
+                data = re.sub(rb"(<%saddressbook-home-set[^>]*>\s*<%shref>)(/[^<]*)" % (p, p),
+                              rb"\g<1>%s\g<2>" % origin.encode(), data)
         if "nosync" in taken:
             data = re.sub(rb"<%ssupported-report>\s*<%sreport>\s*<%ssync-collection\s*/>\s*</%sreport>\s*</%ssupported-report>"
                           % (p, p, p, p, p), b"", data)
@@ -150,7 +240,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if responses:
                 data = data[: responses[0].start()] + kept + data[responses[-1].end():]
         if fault == "cut":
-            self.send_response(reply.status)
+            self.send_response(status)
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data[: len(data) // 2])
@@ -158,7 +248,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if fault == "trickle":
-            self.send_response(reply.status)
+            self.send_response(status)
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             for i in range(len(data)):
@@ -168,14 +258,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if fault == "short":
-            self.send_response(reply.status)
+            self.send_response(status)
             self.send_header("Connection", "close")
             self.end_headers()
             self.wfile.write(data[: len(data) // 2])
             self.wfile.flush()
             self.close_connection = True
             return
-        self.answer(reply.status, out, data)
+        self.answer(status, out, data)
+
+    def forward(self, body):
+        """The upstream server's answer: status, headers and body."""
+        headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection", "content-length", "accept-encoding")}
+        upstream = http.client.HTTPConnection(*UPSTREAM, timeout=60)
+        upstream.request(self.command, self.path, body=body, headers=headers)
+        reply = upstream.getresponse()
+        data = reply.read()
+        out = {k: v for k, v in reply.getheaders()
+               if k.lower() not in ("connection", "content-length", "transfer-encoding")}
+        upstream.close()
+        return reply.status, out, data
 
     def send(self, data):
         """False once the client has gone."""
@@ -235,5 +337,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
+if len(sys.argv) > 4:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3], sys.argv[4])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

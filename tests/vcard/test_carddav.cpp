@@ -2,6 +2,8 @@
 #include "vcard/CardDav.h"
 
 #include <QCryptographicHash>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QTest>
 #include <numeric>
@@ -42,6 +44,7 @@ class TestCardDav : public QObject {
     Q_OBJECT
 
     DavServer::Server server;
+    DavServer::Proxy other; // another server, on another port, that logs whatever reaches it
     int books = 0;
 
     CardDavAccount Account(const QString& root, const QString& bookPath = {}) {
@@ -90,6 +93,7 @@ private slots:
         }
         QVERIFY(server.Start());
         QVERIFY(server.StartProxy());
+        QVERIFY(other.Start(server.port));
     }
 
     void discovery_data() {
@@ -226,22 +230,42 @@ private slots:
         QCOMPARE(withNumbers, 800);
         QCOMPARE(changes.requests, 2 + 50);
         const auto [passed, mostHrefs] = server.ProxyStats();
-        QCOMPARE(passed, changes.requests);
+        QCOMPARE(passed, changes.requests + 1); // the first one challenged for the password
         QCOMPARE(mostHrefs, CardDavSource::maxMultiget);
     }
 
+    // Discovery refused, and the password nowhere but at the server named. Radicale answers the
+    // .well-known request without asking for the password; the redirects come with the address
+    // book home's listing, when the password has been asked for.
     void refused_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QByteArray>("fault"); // %1: the other server's port
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("requests");
+        const QString password = DavServer::password;
         QTest::newRow("wrong password") << "proxy"
                                         << "kaeru" << QByteArray() << "パスワードを確かめて下さい" << 2;
-        QTest::newRow("plain HTTP to another host") << "http://dav.example.jp/" << DavServer::password
-                                                    << QByteArray() << "暗号化されていない接続" << 0;
-        QTest::newRow("redirect to another host")
-            << "proxy" << DavServer::password << QByteArray("offsite 1") << "転送しようとした" << 1;
+        QTest::newRow("redirect to another host name")
+            << "proxy" << password << QByteArray("offsite 1") << "転送しようとした" << 1;
+        QTest::newRow("307 to another port") << "proxy" << password << QByteArray("redirect:%1 1 listing")
+                                             << "別の場所（http://127.0.0.1:%1/taro/）" << 4;
+        QTest::newRow("redirect to another domain")
+            << "proxy" << password << QByteArray("elsewhere 1 listing")
+            << "別の場所（https://dav.example.com/taro/）" << 4;
+        QTest::newRow("Location with user info") << "proxy" << password << QByteArray("userinfo 1 listing")
+                                                 << "ユーザー名かパスワードを含むアドレス" << 4;
+        QTest::newRow("redirect loop")
+            << "proxy" << password << QByteArray("loop -1 listing") << "堂々巡り" << 4;
+        QTest::newRow("home set on another port") << "proxy" << password << QByteArray("home:%1 -1")
+                                                  << "とは別の場所（http://127.0.0.1:%1/taro/）" << 3;
+        QTest::newRow("503 during discovery")
+            << "proxy" << password << QByteArray("busy:1 -1") << "混み合って" << 1 + 3;
+        QTest::newRow("server URL with user info")
+            << "http://taro:secret@127.0.0.1:%1/"
+            << "secret" << QByteArray() << "ユーザー名やパスワードを含めないで" << 0;
+        QTest::newRow("unknown scheme")
+            << "ftp://127.0.0.1:%1/" << password << QByteArray() << "「ftp:」は使えません" << 0;
     }
     void refused() {
         QFETCH(QString, server);
@@ -249,16 +273,176 @@ private slots:
         QFETCH(QByteArray, fault);
         QFETCH(QString, error);
         QFETCH(int, requests);
-        CardDavAccount account = Account(server == u"proxy" ? this->server.ProxyRoot() : server);
+        const QByteArray port = QByteArray::number(other.port);
+        CardDavAccount account =
+            Account(server == u"proxy" ? this->server.ProxyRoot() : server.arg(other.port));
         account.password = password;
-        this->server.Fault(fault.isEmpty() ? "clear" : fault);
+        this->server.Fault(fault.isEmpty() ? "clear" : fault.replace("%1", port));
+        this->server.ProxyLog();
         CardDavSource source(account);
+        source.SetWait([](int) {});
         const RemoteChanges changes = source.Changes({}, {});
         this->server.Fault("clear");
         QVERIFY(!changes.complete);
-        QVERIFY2(changes.error.contains(error), qPrintable(changes.error));
+        QVERIFY2(changes.error.contains(error.replace(QStringLiteral("%1"), QString::number(other.port))),
+                 qPrintable(changes.error));
         QVERIFY(!changes.error.contains(password));
         QCOMPARE(changes.requests, requests);
+        QCOMPARE(other.Log(), QStringList());
+        // The password went once per request at most, and only to the server named.
+        const QStringList log = this->server.ProxyLog();
+        const auto signed_ =
+            std::count_if(log.begin(), log.end(), [](const QString& l) { return !l.endsWith(u" -"); });
+        QVERIFY2(signed_ <= requests, qPrintable(log.join(u'\n')));
+    }
+
+    // Plain HTTP only to loopback, by address in any of its spellings; refused before connecting.
+    void plainHttp_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
+        QTest::newRow("127.1") << "127.1" << true;
+        QTest::newRow("2130706433") << "2130706433" << true;
+        QTest::newRow("0x7f.1") << "0x7f.1" << true;
+        QTest::newRow("10.0.0.1") << "10.0.0.1" << false;
+        QTest::newRow("[::]") << "[::]" << false;
+        QTest::newRow("0.0.0.0") << "0.0.0.0" << false;
+        QTest::newRow("a host name") << "dav.example.jp" << false;
+        QTest::newRow("127.0.0.1 as a name") << "127.0.0.1.example.jp" << false;
+    }
+    void plainHttp() {
+        QFETCH(QString, host);
+        QFETCH(bool, allowed);
+        const QString path = Book(3);
+        QVERIFY(!path.isEmpty());
+        const QString root = QStringLiteral("http://%1:%2").arg(host).arg(server.proxyPort);
+        CardDavSource source(Account(root, path));
+        const RemoteChanges changes = source.Changes({}, {});
+        if (allowed) {
+            QVERIFY2(changes.complete, qPrintable(changes.error));
+            QCOMPARE(changes.cards.size(), 1u);
+        } else {
+            QVERIFY(!changes.complete);
+            QVERIFY2(changes.error.contains(QStringLiteral("暗号化されていない接続")),
+                     qPrintable(changes.error));
+            QCOMPARE(changes.requests, 0);
+        }
+    }
+
+    // An address book URL remembered for another port (a tampered state) is not used: discovery
+    // runs again at the server named, and the other server gets nothing.
+    void rememberedElsewhere() {
+        const QString path = Book(3);
+        QVERIFY(!path.isEmpty());
+        CardDavAccount account = Account(server.ProxyRoot());
+        account.addressBook = QStringLiteral("本%1").arg(books);
+        account.addressBookUrl = QUrl(other.Root() + path);
+        other.Log();
+        CardDavSource source(account);
+        const RemoteChanges changes = source.Changes({}, {});
+        QVERIFY2(changes.complete, qPrintable(changes.error));
+        QCOMPARE(changes.cards.size(), 1u);
+        QCOMPARE(source.AddressBookUrl(), QUrl(server.ProxyRoot() + path));
+        QCOMPARE(other.Log(), QStringList());
+    }
+
+    // iCloud keeps the address book home on another host of its own domain (pNN-contacts.icloud.com):
+    // over HTTPS the home's host is kept and the password goes there; a home of another domain is
+    // refused before connecting. The host names made up here reach this machine through the
+    // tests' tunnel, never through a name server.
+    void homeOnAnotherHost_data() {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("same registrable domain") << "p42-contacts.pelnova.test" << true;
+        QTest::newRow("another domain") << "p42-contacts.pelnova-other.test" << false;
+    }
+    void homeOnAnotherHost() {
+        QFETCH(QString, home);
+        QFETCH(bool, allowed);
+        const QString certificate = QStringLiteral("first");
+        QVERIFY(server.MakeCertificate(certificate));
+        DavServer::Proxy secure;
+        QVERIFY(
+            secure.Start(server.port, {server.CertificatePath(certificate), server.KeyPath(certificate)}));
+        DavServer::Proxy tunnel;
+        QVERIFY(tunnel.StartTunnel());
+        const QString path = Book(3);
+        QVERIFY(!path.isEmpty());
+        const QString port = QString::number(secure.port);
+        secure.Fault("home:https://" + (home + u':' + port).toUtf8() + " -1");
+        CardDavAccount account = Account(QStringLiteral("https://contacts.pelnova.test:") + port + u'/');
+        account.addressBook = QStringLiteral("本%1").arg(books);
+        account.acceptedFingerprint = FingerprintOf(server.CertificatePath(certificate));
+        RemoteChanges changes;
+        QUrl found;
+        {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(tunnel.port)));
+            const auto direct =
+                qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+            CardDavSource source(account);
+            changes = source.Changes({}, {});
+            found = source.AddressBookUrl();
+        }
+        const QStringList hosts = tunnel.Log();
+        QVERIFY2(hosts.contains(QStringLiteral("CONNECT contacts.pelnova.test:%1 -").arg(port)),
+                 qPrintable(hosts.join(u'\n')));
+        QCOMPARE(hosts.contains(QStringLiteral("CONNECT %1:%2 -").arg(home, port)), allowed);
+        if (allowed) {
+            QVERIFY2(changes.complete, qPrintable(changes.error));
+            QCOMPARE(changes.cards.size(), 1u);
+            QCOMPARE(found, QUrl(QStringLiteral("https://%1:%2%3").arg(home, port, path)));
+        } else {
+            QVERIFY(!changes.complete);
+            QVERIFY2(
+                changes.error.contains(QStringLiteral("とは別の場所（https://%1:%2/taro/）").arg(home, port)),
+                qPrintable(changes.error));
+        }
+    }
+
+    // Digest as Qt answers it (MD5, qop=auth), the password asked for once per request and never
+    // sent in the clear; a Digest that Qt cannot answer is said so, not taken for a wrong password.
+    void digest_data() {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("MD5, qop=auth") << QByteArray("digest -1") << DavServer::password << QString();
+        QTest::newRow("wrong password") << QByteArray("digest -1") << "kaeru"
+                                        << "パスワードを確かめて下さい";
+        QTest::newRow("SHA-256 only")
+            << QByteArray("digest-sha256 -1") << DavServer::password
+            << "ログインの方式（Digest, algorithm=SHA-256）には、このプログラムは応えられません";
+    }
+    void digest() {
+        QFETCH(QByteArray, fault);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        const QString path = Book(3);
+        QVERIFY(!path.isEmpty());
+        CardDavAccount account = Account(server.ProxyRoot(), path);
+        account.password = password;
+        server.Fault(fault);
+        server.ProxyLog();
+        CardDavSource source(account);
+        const RemoteChanges changes = source.Changes({}, {});
+        const QStringList log = server.ProxyLog();
+        server.Fault("clear");
+        QCOMPARE(changes.complete, error.isEmpty());
+        QVERIFY2(changes.error.contains(error), qPrintable(changes.error));
+        QCOMPARE(source.Access().passwordRefused, password != DavServer::password);
+        int digests = 0;
+        for (const QString& line : log) {
+            QVERIFY2(line.endsWith(u" -") || line.contains(u" Digest "), qPrintable(line));
+            digests += line.contains(u" Digest ");
+        }
+        if (error.isEmpty()) {
+            QCOMPARE(changes.cards.size(), 1u);
+            QCOMPARE(changes.requests, 3);
+            QVERIFY(digests >= changes.requests);
+        } else {
+            QCOMPARE(changes.requests, 1);
+            QCOMPARE(digests, fault == "digest -1" ? 1 : 0);
+        }
     }
 
     // The faults real servers show, each on the second sync of a book.
@@ -415,7 +599,8 @@ private slots:
         QVERIFY2(changes.leftOut[0].contains(QStringLiteral("large.vcf")) &&
                      changes.leftOut[0].contains(QStringLiteral("大きすぎる")),
                  qPrintable(changes.leftOut[0]));
-        QCOMPARE(server.ProxyStats().first, changes.requests);
+        QCOMPARE(server.ProxyStats().first,
+                 changes.requests + 1); // the first one challenged for the password
         if (limit < CardDavSource::largestAnswer) {
             // 41 cards of 8 KB: 41, 20 and 10 hrefs are too many for 64 KB.
             QVERIFY2(changes.requests > 10, qPrintable(QString::number(changes.requests)));

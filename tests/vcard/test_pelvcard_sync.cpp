@@ -548,23 +548,28 @@ private slots:
             QSKIP("Sabre/DAV is not installed (apt-get install php-sabre-dav php-cli php-sqlite3)");
         }
         DavServer::Sabre digest;
-        QVERIFY(digest.Start(DavServer::Sabre::Auth::Digest));
+        QVERIFY(digest.Start(DavServer::Sabre::Auth::Digest) && digest.StartProxy());
         const QScopedValueRollback<DavServer::Peer*> use(server, &digest);
         QTemporaryDir dir;
         const QString book = Prepare(dir, 3);
-        Run r = Sync(book, {}, DavServer::password, digest.Root());
-        // Not a QSKIP: that would mark the whole program skipped, and this passes once Digest works.
-        QEXPECT_FAIL("", "the sync answers no Digest challenge yet", Abort);
+        digest.ProxyLog();
+        Run r = Sync(book, {}, DavServer::password, digest.ProxyRoot());
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(BookLines(book), Expected(cards));
+        // Nothing up front, and never the password itself.
+        const QStringList log = digest.ProxyLog();
+        QVERIFY(log.size() > 1 && log.first().endsWith(u" -"));
+        for (const QString& line : log) {
+            QVERIFY2(line.endsWith(u" -") || line.contains(u" Digest username=\"taro\""), qPrintable(line));
+        }
 
         Put(3);
         const auto before = Files(book);
-        r = Sync(book, {}, QStringLiteral("not the password"), digest.Root());
+        r = Sync(book, {}, QStringLiteral("not the password"), digest.ProxyRoot());
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(QStringLiteral("パスワードが拒否されました")), qPrintable(r.err));
         QVERIFY(Files(book) == before);
-        r = Sync(book, {}, DavServer::password, digest.Root());
+        r = Sync(book, {}, DavServer::password, digest.ProxyRoot());
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(BookLines(book), Expected(cards));
     }
@@ -704,6 +709,78 @@ private slots:
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(QStringLiteral("同期の記録")), qPrintable(r.err));
         QVERIFY(Files(book) == before);
+    }
+
+    // A server address with a user name and password, or of an unknown scheme: a wrong argument,
+    // nothing written, the password not repeated.
+    void serverAddressRefused_data() {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("user info") << "http://taro:secret@127.0.0.1:%1/"
+                                   << "ユーザー名やパスワードを含めないで";
+        QTest::newRow("unknown scheme") << "ftp://127.0.0.1:%1/"
+                                        << "「ftp:」は使えません";
+    }
+    void serverAddressRefused() {
+        QFETCH(QString, root);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 1);
+        radicale.ProxyLog();
+        const Run r = Sync(book, {}, DavServer::password, root.arg(radicale.proxyPort));
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(says) && !r.err.contains(QStringLiteral("secret")), qPrintable(r.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(radicale.ProxyLog(), QStringList());
+    }
+
+    // A state whose address book URL was changed to another port: the server there gets
+    // nothing, discovery runs again at the server named, and the state names that one again.
+    void tamperedState() {
+        DavServer::Proxy other;
+        QVERIFY(other.Start(radicale.port));
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 2);
+        QCOMPARE(Sync(book).status, 0);
+        const QString statePath = SyncStatePath(book);
+        auto account = [&] {
+            return QJsonDocument::fromJson(ReadTestFile(statePath))["state"]["account"]["addressBookUrl"]
+                .toString();
+        };
+        const QString found = account();
+        QCOMPARE(found, radicale.ProxyRoot() + bookPath);
+        QJsonObject root = QJsonDocument::fromJson(ReadTestFile(statePath)).object();
+        QJsonObject state = root["state"].toObject();
+        QJsonObject remembered = state["account"].toObject();
+        remembered["addressBookUrl"] = other.Root() + bookPath;
+        state["account"] = remembered;
+        root["state"] = state;
+        WriteTestFile(statePath, QJsonDocument(root).toJson());
+
+        Put(2);
+        other.Log();
+        const Run r = Sync(book);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(BookLines(book), Expected(cards));
+        QCOMPARE(other.Log(), QStringList());
+        QCOMPARE(account(), found);
+    }
+
+    // The server as typed first, then with a slash, then the address book's own URL: one
+    // account, the state goes on.
+    void sameAccountTypedOtherwise() {
+        QTemporaryDir dir;
+        const QString book = Prepare(dir, 1);
+        QCOMPARE(Sync(book).status, 0);
+        int next = 1;
+        for (const QString& root : {radicale.ProxyRoot() + u'/', radicale.ProxyRoot() + bookPath,
+                                    radicale.ProxyRoot() + bookPath.chopped(1)}) {
+            Put(next++);
+            const Run r = Sync(book, {}, DavServer::password, root);
+            QVERIFY2(r.status == 0, qPrintable(root + u'\n' + r.err));
+            QCOMPARE(BookLines(book), Expected(cards));
+        }
     }
 
     // Killed at random moments of real syncs: the next sync ends with the server's cards and the

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -156,6 +157,24 @@ private slots:
             QCOMPARE(boxes.calls[2].title, QStringLiteral("同期完了の確認"));
             QCOMPARE(count(), 0);
         }
+    }
+
+    // A server address with a user name and password is refused before anything is asked or sent.
+    void serverWithUserInfo() {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(QStringLiteral("pelnova210.dat"));
+        Page page(QStringLiteral("https://taro:secret@127.0.0.1:%1/").arg(secure.port), book,
+                  DavServer::password);
+        MessageBox::Recorder boxes;
+        page.Click("Command3");
+        QCOMPARE(boxes.calls.size(), size_t(1));
+        QCOMPARE(boxes.calls[0].title,
+                 QStringLiteral("同期の確認")); // the form's own check, as for an empty field
+        QVERIFY2(boxes.calls[0].text.contains(QStringLiteral("ユーザー名やパスワードを含めないで")) &&
+                     !boxes.calls[0].text.contains(QStringLiteral("secret")),
+                 qPrintable(boxes.calls[0].text));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // An empty password field means the kept one; without a keychain there is none to use.
