@@ -127,8 +127,8 @@ void TestVCard::importFixtures_data() {
         << QStringList{} << 0;
     QTest::newRow("2.1 Shift_JIS quoted-printable, half-width readings, a card without a number")
         << "phone21_sjis.vcf"
-        << QStringList{u"髙橋 一郎（携帯）|たかはしいちろう|09012345678"_qs,
-                       u"髙橋 一郎（自宅）|たかはしいちろう|0312345678"_qs,
+        << QStringList{u"髙橋 一郎（携帯）|たかはしいちろう|090-1234-5678"_qs,
+                       u"髙橋 一郎（自宅）|たかはしいちろう|03-1234-5678"_qs,
                        u"渡辺 直美|わたなべなおみ|03-5555-0000"_qs}
         << QStringList{u"skipped 3 番号 なし: 電話番号がありません"_qs} << 0;
     QTest::newRow("4.0 with SORT-AS and a tel: address")
@@ -154,7 +154,7 @@ void TestVCard::importFixtures_data() {
     QTest::newRow("+81 with the trunk 0, extensions, FAX")
         << "shape_numbers30.vcf"
         << QStringList{u"佐藤 花子（携帯）|さとうはなこ|090-1111-2222"_qs,
-                       u"佐藤 花子（勤務先）|さとうはなこ|0312345678"_qs,
+                       u"佐藤 花子（勤務先）|さとうはなこ|03-1234-5678"_qs,
                        u"佐藤 花子（自宅）|さとうはなこ|045-555-6666"_qs,
                        u"鈴木 次郎（勤務先 内線5555）|すずきじろう|03-1234-5678"_qs,
                        u"鈴木 次郎（FAX）|すずきじろう|03-1234-5679"_qs,
@@ -310,43 +310,81 @@ void TestVCard::addEntriesAsOneAtATime() {
     }
 }
 
+// Each number as it is dialled from Japan; the same strings on Windows.
 void TestVCard::numbers_data() {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("number"); // empty: not a number the book takes
     QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("words");
     const struct {
         const char* row;
         QString written, number, extension;
+        QStringList words = {};
     } rows[] = {
         {"as the book has it", u"03-1234-5678"_qs, u"03-1234-5678"_qs, {}},
-        {"digits only", u"09012345678"_qs, u"09012345678"_qs, {}},
+        {"digits only, national format", u"09012345678"_qs, u"090-1234-5678"_qs, {}},
+        {"freephone digits only", u"0120800000"_qs, u"0120-800-000"_qs, {}},
+        {"the user's grouping kept", u"0312-34-5678"_qs, u"0312-34-5678"_qs, {}},
         {"+81 with spaces", u"+81 90 1234 5678"_qs, u"090-1234-5678"_qs, {}},
         {"+81 with hyphens", u"+81-3-1234-5678"_qs, u"03-1234-5678"_qs, {}},
-        {"+81 without separator", u"+819012345678"_qs, u"09012345678"_qs, {}},
+        {"+81 without separator", u"+81312345678"_qs, u"03-1234-5678"_qs, {}},
         {"+81 (0)", u"+81 (0)3 1234 5678"_qs, u"03-1234-5678"_qs, {}},
         {"+81 and the trunk 0", u"+81-090-1111-2222"_qs, u"090-1111-2222"_qs, {}},
-        {"+81 and the trunk 0 without separator", u"+810312345678"_qs, u"0312345678"_qs, {}},
-        {"+81(0) without spaces", u"+81(0)312345678"_qs, u"0312345678"_qs, {}},
-        {"other country", u"+1 555 123 4567"_qs, u"010-1-555-123-4567"_qs, {}},
+        {"+81 and the trunk 0 without separator", u"+810312345678"_qs, u"03-1234-5678"_qs, {}},
+        {"+81(0) without spaces", u"+81(0)312345678"_qs, u"03-1234-5678"_qs, {}},
+        {"not valid: as written", u"18403-1234-5678"_qs, u"18403-1234-5678"_qs, {}},
+        {"not valid, +81", u"+81 3 1234"_qs, u"03-1234"_qs, {}},
+        {"US", u"+1 650 253 0000"_qs, u"010-1-650-253-0000"_qs, {}},
+        {"US, not valid: as written", u"+1 555 123 4567"_qs, u"010-1-555-123-4567"_qs, {}},
+        {"UK mobile drops the trunk 0", u"+44 07400 123456"_qs, u"010-44-7400-123456"_qs, {}},
+        {"UK London", u"+44 (0)20 7946 0000"_qs, u"010-44-20-7946-0000"_qs, {}},
+        {"UK, not valid, still without the trunk 0", u"+44 07700 900000"_qs, u"010-44-7700-900000"_qs, {}},
+        {"Germany drops the trunk 0", u"+49 (0611) 123456"_qs, u"010-49-611-123456"_qs, {}},
+        {"Italy keeps its 0", u"+39 06 1234 5678"_qs, u"010-39-06-1234-5678"_qs, {}},
+        {"Russia drops 8", u"+7 8 495 123-45-67"_qs, u"010-7-495-123-45-67"_qs, {}},
+        {"Hungary drops 06", u"+36 06 1 234 5678"_qs, u"010-36-1-234-5678"_qs, {}},
+        {"France", u"+33 1 23 45 67 89"_qs, u"010-33-1-23-45-67-89"_qs, {}},
+        {"Korea", u"+82 2 312 3456"_qs, u"010-82-2-312-3456"_qs, {}},
+        {"China", u"+86 10 1234 5678"_qs, u"010-86-10-1234-5678"_qs, {}},
+        {"dialled with 010 already", u"010 44 20 7946 0000"_qs, u"010-44-20-7946-0000"_qs, {}},
         {"parentheses", u"(03) 1234-5678"_qs, u"03-1234-5678"_qs, {}},
         {"area code in parentheses", u"03(1234)5678"_qs, u"03-1234-5678"_qs, {}},
         {"dots", u"090.1234.5678"_qs, u"090-1234-5678"_qs, {}},
         {"runs of separators", u" 03 - 1234 -- 5678 "_qs, u"03-1234-5678"_qs, {}},
         {"full-width digits", u"０３－１２３４－５６７８"_qs, u"03-1234-5678"_qs, {}},
         {"tel: address with an extension", u"tel:+81-90-2222-3333;ext=12"_qs, u"090-2222-3333"_qs, u"12"_qs},
-        {"tel: address with a context", u"tel:0312345678;phone-context=example.com"_qs, u"0312345678"_qs, {}},
+        {"tel: address with a context",
+         u"tel:0312345678;phone-context=example.com"_qs,
+         u"03-1234-5678"_qs,
+         {}},
         {"x", u"03-1234-5678 x5555"_qs, u"03-1234-5678"_qs, u"5555"_qs},
         {"ext.", u"03-1234-5678 ext. 12"_qs, u"03-1234-5678"_qs, u"12"_qs},
-        {"pause", u"0312345678,,102"_qs, u"0312345678"_qs, u"102"_qs},
-        {"wait", u"0312345678w9#"_qs, u"0312345678"_qs, u"9#"_qs},
-        {"semicolon", u"0312345678;7"_qs, u"0312345678"_qs, u"7"_qs},
+        {"pause", u"0312345678,,102"_qs, u"03-1234-5678"_qs, u"102"_qs},
+        {"wait", u"0312345678w9#"_qs, u"03-1234-5678"_qs, u"9#"_qs},
+        {"upper-case pause", u"0312345678P102"_qs, u"03-1234-5678"_qs, u"102"_qs},
+        {"semicolon", u"0312345678;7"_qs, u"03-1234-5678"_qs, u"7"_qs},
+        {"a word after", u"163 296 0000 (US)"_qs, u"163-296-0000"_qs, {}, {u"(US)"_qs}},
+        {"a word with a digit after",
+         u"+1 650 253 0000 Nickname4"_qs,
+         u"010-1-650-253-0000"_qs,
+         {},
+         {u"Nickname4"_qs}},
+        {"words before, an extension after",
+         u"Office main: 03-1234-5678 x12"_qs,
+         u"03-1234-5678"_qs,
+         u"12"_qs,
+         {u"Office"_qs, u"main:"_qs}},
+        {"a Japanese word", u"会社 03-1234-5678"_qs, u"03-1234-5678"_qs, {}, {u"会社"_qs}},
         {"letters", u"0120-ABC-DEF"_qs, {}, {}},
+        {"a word among the digits", u"03 home 1234"_qs, {}, {}},
+        {"only words", u"Nickname4"_qs, {}, {}},
         {"letters after x", u"03-1234-5678 x abc"_qs, {}, {}},
         {"hash", u"#9110"_qs, {}, {}},
         {"no digit", u"( - )"_qs, {}, {}},
+        {"a plus inside", u"03+1234"_qs, {}, {}},
     };
     for (const auto& r : rows) {
-        QTest::newRow(r.row) << r.written << r.number << r.extension;
+        QTest::newRow(r.row) << r.written << r.number << r.extension << r.words;
     }
 }
 
@@ -354,9 +392,11 @@ void TestVCard::numbers() {
     QFETCH(QString, written);
     QFETCH(QString, number);
     QFETCH(QString, extension);
+    QFETCH(QStringList, words);
     const std::optional<BookPhone> phone = BookNumber(written);
     QCOMPARE(phone ? phone->number : QString(), number);
     QCOMPARE(phone ? phone->extension : QString(), extension);
+    QCOMPARE(phone ? phone->words : QStringList(), words);
     if (phone) {
         QVERIFY(NumberIsValid(phone->number));
     }
