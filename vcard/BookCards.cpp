@@ -142,6 +142,11 @@ QString CardReading(const VCard::Card& card) {
     return {};
 }
 
+// A telex is no phone number.
+bool IsVoice(const VCard::Property& tel) {
+    return tel.name == u"TEL" && !tel.Types().contains(u"TLX") && !VCard::Text(tel.value).trimmed().isEmpty();
+}
+
 bool IsFax(const VCard::Property& tel) {
     return tel.Types().contains(u"FAX");
 }
@@ -322,7 +327,7 @@ struct Importer {
         const QString name = ToCp932Forms(CardName(card));
         firstNumber.clear();
         for (const VCard::Property& p : card.properties) {
-            if (p.name == u"TEL" && !VCard::Text(p.value).trimmed().isEmpty()) {
+            if (IsVoice(p)) {
                 firstNumber = VCard::Text(p.value).trimmed();
                 break;
             }
@@ -353,11 +358,8 @@ struct Importer {
         }
         std::vector<std::pair<const VCard::Property*, QString>> tels;
         for (const VCard::Property& p : card.properties) {
-            if (p.name == u"TEL") {
-                QString written = VCard::Text(p.value).trimmed();
-                if (!written.isEmpty()) {
-                    tels.emplace_back(&p, std::move(written));
-                }
+            if (IsVoice(p)) {
+                tels.emplace_back(&p, VCard::Text(p.value).trimmed());
             }
         }
         const VCard::Property* product = card.Find(u"PRODID");
@@ -385,6 +387,12 @@ struct Importer {
                      QStringLiteral("電話番号「%1」に使えない文字があります").arg(written),
                      QStringLiteral("電話番号に使えない文字があります"));
                 continue;
+            }
+            if (!phone->words.isEmpty()) {
+                Note(CardNote::Words, name,
+                     QStringLiteral("電話番号「%1」の「%2」は番号に入れませんでした")
+                         .arg(written, phone->words.join(u"」「")),
+                     QStringLiteral("電話番号に添えた言葉は番号に入れませんでした"));
             }
             if (phone->number.size() > longestNumber) {
                 Note(CardNote::Skipped, name,
@@ -655,6 +663,7 @@ QString ImportNotes(const CardImport& import) {
         {CardNote::Guessed, u"ふりがなを辞書で推測したもの（確かめて下さい）"},
         {CardNote::PartlyGuessed, u"ふりがなの一部を辞書で推測したもの（確かめて下さい）"},
         {CardNote::Extension, u"内線を名前に入れたもの"},
+        {CardNote::Words, u"電話番号に添えた言葉を除いたもの"},
     };
     for (const auto& section : sections) {
         QString lines;

@@ -22,11 +22,11 @@ struct CardEntry {
 };
 
 struct CardNote {
-    enum Kind { Skipped, Duplicate, Guessed, PartlyGuessed, Extension } kind;
+    enum Kind { Skipped, Duplicate, Guessed, PartlyGuessed, Extension, Words } kind;
     int card;     // its place in the file, from 1
     QString name; // as the card gives it
-    // Why it was left out, the number already in the book, the guessed reading, or where the
-    // extension went.
+    // Why it was left out, the number already in the book, the guessed reading, where the
+    // extension went, or the words left out of a number.
     QString text;
     QString number = {}; // the card's first number, which tells a card without a name
 };

@@ -41,7 +41,7 @@ QStringList entriesOf(const PhoneBook& book) {
 }
 
 QStringList notesOf(const CardImport& import) {
-    static const char* const kinds[] = {"skipped", "duplicate", "guessed", "partly", "extension"};
+    static const char* const kinds[] = {"skipped", "duplicate", "guessed", "partly", "extension", "words"};
     QStringList out;
     for (const CardNote& n : import.notes) {
         out << QStringLiteral("%1 %2 %3: %4")
@@ -98,6 +98,7 @@ private slots:
     void cardLimits_data();
     void cardLimits();
     void repeatsSummedUp();
+    void wordsAndTelexes();
     void writerFoldWidth();
     void roundTrip_data();
     void roundTrip();
@@ -610,6 +611,24 @@ void TestVCard::repeatsSummedUp() {
     QVERIFY(!result.ok);
     QVERIFY2(result.report.startsWith(TooManyMessage(1001)), qPrintable(result.report));
     QVERIFY(!QFile::exists(dir.filePath(u"out.dat"_qs)));
+}
+
+// Words beside a number are left out of it and named; a telex gives no entry and is no lost number.
+void TestVCard::wordsAndTelexes() {
+    const QByteArray vcf =
+        card30("Ann", "163 296 0000 (US)", "TEL;TYPE=TLX:123456 ABC\r\n") +
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Telex Only\r\nSORT-STRING:\xE3\x81\x82\r\nTEL;TYPE=TLX:"
+        "987654\r\nEND:VCARD\r\n";
+    const CardImport import = ImportCards(vcf, nullptr, nullptr);
+    QCOMPARE(entriesOf(import.entries), QStringList{u"Ann|あ|163-296-0000"_qs});
+    QCOMPARE(notesOf(import),
+             (QStringList{u"words 1 Ann: 電話番号「163 296 0000 (US)」の「(US)」は番号に入れませんでした"_qs,
+                          u"skipped 2 Telex Only: 電話番号がありません"_qs}));
+    QCOMPARE(import.lost, 0);
+    QVERIFY2(ImportNotes(import).contains(
+                 u"\n電話番号に添えた言葉を除いたもの 1件:\n"
+                 u"  1枚目「Ann」: 電話番号「163 296 0000 (US)」の「(US)」は番号に入れませんでした\n"_qs),
+             qPrintable(ImportNotes(import)));
 }
 
 // 3.0 lines are folded at 75 bytes, never inside a character (the read back would not match).
