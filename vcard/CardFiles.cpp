@@ -5,6 +5,7 @@
 #include "storage/SafeFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -94,4 +95,18 @@ CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const
         return {false, NotWritten(bookPath) + u'\n' + ImportNotes(import), import.lost};
     }
     return {true, ImportReport(import, book.Count()), import.lost};
+}
+
+std::optional<int> BookEntryCount(const QString& path) {
+    PhoneBook book;
+    QString failure;
+    if (!ReadBookFile(path, book, failure)) {
+        return std::nullopt;
+    }
+    return std::max<int>(book.Count(), 0);
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
