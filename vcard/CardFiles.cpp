@@ -3,6 +3,9 @@
 #include "storage/BookFile.h"
 #include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
+#include "vcard/SyncState.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +41,25 @@ bool ReadBookFile(const QString& path, PhoneBook& book, QString& failure) {
     return true;
 }
 
+// The entries that each card of the last sync gave, from the state beside the book.
+std::vector<std::vector<CardEntry>> LinkedEntries(const QString& bookPath) {
+    QByteArray bytes;
+    QByteArray book;
+    if (!ReadWholeFile(SyncStatePath(bookPath), bytes) || !ReadWholeFile(bookPath, book)) {
+        return {};
+    }
+    const std::optional<StateFile> file = ReadStateFile(bytes);
+    if (!file) {
+        return {};
+    }
+    std::vector<std::vector<CardEntry>> linked;
+    for (const SyncedCard& card :
+         StateForBook(*file, QCryptographicHash::hash(book, QCryptographicHash::Sha256)).cards) {
+        linked.push_back(card.entries);
+    }
+    return linked;
+}
+
 QString NotWritten(const QString& path) {
     return QStringLiteral("ファイル（%1）に書き込めませんでした。").arg(ShownPath(path));
 }
@@ -51,11 +73,11 @@ CardFileResult ExportFile(const QString& bookPath, const QString& vcfPath, VCard
     if (!ReadBookFile(bookPath, book, failure)) {
         return {false, failure};
     }
-    const QByteArray cards = ExportCards(book, version, dictionary, progress);
-    if (!ReplaceFile(vcfPath, cards)) {
+    const CardExport cards = ExportBook(book, version, dictionary, LinkedEntries(bookPath), progress);
+    if (!ReplaceFile(vcfPath, cards.cards)) {
         return {false, NotWritten(vcfPath)};
     }
-    return {true, ExportReport(book.Count(), version)};
+    return {true, ExportReport(book.Count(), cards, version)};
 }
 
 CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const QString& bookPath,

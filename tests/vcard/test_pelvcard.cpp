@@ -69,8 +69,11 @@ void TestPelvcard::importIntoAndExport() {
     const QString cards = dir.filePath(u"out.vcf"_qs);
     r = pelvcard({u"--export"_qs, merged, cards}, dir.path());
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, u"5件の項目をvCard 3.0（UTF-8）で書き出しました。\n"_qs);
-    QCOMPARE(ReadTestFile(cards).count("BEGIN:VCARD"), 5);
+    // The smartphone's three numbers of one person go back as one card.
+    QCOMPARE(r.out, u"5件の項目をvCard 3.0（UTF-8）で書き出しました（カード3枚）。\n\n"
+                    u"一人のカードにまとめたもの 1枚:\n"
+                    u"  「山田 太郎」: 山田 太郎（携帯）、山田 太郎（自宅）、山田 太郎（勤務先）\n"_qs);
+    QCOMPARE(ReadTestFile(cards).count("BEGIN:VCARD"), 3);
 }
 
 void TestPelvcard::failuresAndUsage_data() {

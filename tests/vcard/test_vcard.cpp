@@ -6,10 +6,12 @@
 #include "vcard/CardFiles.h"
 #include "vcard/Kana.h"
 #include "vcard/PhoneNumber.h"
+#include "vcard/SyncState.h"
 #include "vcard/VCard.h"
 
 #include "book/ReadingOrder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,12 +104,15 @@ private slots:
     void writerFoldWidth();
     void roundTrip_data();
     void roundTrip();
+    void exportMergesPeople_data();
+    void exportMergesPeople();
     void exportSplitsReadings_data();
     void exportSplitsReadings();
     void intoExistingBookSkipsDuplicates();
     void moreThan1000WritesNothing_data();
     void moreThan1000WritesNothing();
     void filesReplaceSafely();
+    void exportFollowsTheSyncState();
 };
 
 void TestVCard::initTestCase() {
@@ -676,7 +681,7 @@ void TestVCard::roundTrip() {
                    QString(64, u'名') + u"|な|3"_qs,
                });
     const QByteArray cards = ExportCards(book, version, dictionary());
-    QCOMPARE(cards.count("PRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\n"), 2);
+    QCOMPARE(cards.count("PRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\n"), book.Count());
     if (version == VCard::Version::V21) {
         QVERIFY(cards.contains("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"ﾔﾏﾀﾞ;ﾀﾛｳ;;;")));
         QVERIFY(cards.contains("N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"髙橋;①﨑;;;")));
@@ -689,20 +694,117 @@ void TestVCard::roundTrip() {
     QCOMPARE(entriesOf(again), entriesOf(book));
 }
 
+// One card per person where the book shows it is one, and the same book back from the cards.
+void TestVCard::exportMergesPeople_data() {
+    QTest::addColumn<QStringList>("book");
+    QTest::addColumn<QList<QStringList>>("linked"); // the entries of each of the sync's cards
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<QStringList>("merged");
+    QTest::addColumn<QString>("lines30"); // of the 3.0 export, where it shows the card
+    const QString yamada = u"山田 太郎|やまだたろう|"_qs;
+    QTest::newRow("the import's labels")
+        << QStringList{u"佐藤|さとう|1"_qs, u"山田 太郎（携帯）|やまだたろう|090-1111-2222"_qs,
+                       u"山田 太郎（自宅）|やまだたろう|0312345678"_qs,
+                       u"山田 太郎（勤務先 内線5555）|やまだたろう|03-9876-5432"_qs,
+                       u"山田 太郎（FAX）|やまだたろう|03-9876-5433"_qs}
+        << QList<QStringList>{} << 2
+        << QStringList{u"山田 太郎: 山田 太郎（携帯）、山田 太郎（自宅）、山田 太郎（勤務先 内線5555）、山田 太郎（FAX）"_qs}
+        << u"N:山田;太郎;;;\r\nFN:山田 "
+           u"太郎\r\nX-PHONETIC-LAST-NAME:やまだ\r\nX-PHONETIC-FIRST-NAME:たろう\r\n"
+           u"SORT-STRING:やまだたろう\r\nPRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\n"
+           u"TEL;TYPE=CELL:090-1111-2222\r\nTEL;TYPE=HOME:0312345678\r\nTEL;TYPE=WORK:03-9876-5432;ext="
+           u"5555\r\n"
+           u"TEL;TYPE=FAX:03-9876-5433\r\nEND:VCARD\r\n"_qs;
+    QTest::newRow("extensions alone, and a FAX's")
+        << QStringList{u"受付（内線1）|うけつけ|03-0000-0001"_qs, u"受付（内線2#）|うけつけ|03-0000-0001"_qs,
+                       u"受付（FAX 内線3）|うけつけ|03-0000-0002"_qs}
+        << QList<QStringList>{} << 1
+        << QStringList{u"受付: 受付（内線1）、受付（内線2#）、受付（FAX 内線3）"_qs}
+        << u"TEL:03-0000-0001;ext=1\r\nTEL:03-0000-0001;ext=2#\r\nTEL;TYPE=FAX:03-0000-0002;ext=3\r\n"_qs;
+    QTest::newRow("typed twice without labels")
+        << QStringList{yamada + u"1"_qs, yamada + u"2"_qs} << QList<QStringList>{} << 2 << QStringList{}
+        << u"FN:山田 太郎\r\n"_qs;
+    QTest::newRow("one label missing")
+        << QStringList{yamada + u"1"_qs, u"山田 太郎（携帯）|やまだたろう|2"_qs} << QList<QStringList>{} << 2
+        << QStringList{} << u"FN:山田 太郎（携帯）\r\n"_qs;
+    QTest::newRow("the same label twice")
+        << QStringList{u"山田（携帯）|やまだ|1"_qs, u"山田（携帯）|やまだ|2"_qs} << QList<QStringList>{} << 2
+        << QStringList{} << u"FN:山田（携帯）\r\n"_qs;
+    QTest::newRow("other readings") << QStringList{u"山田（自宅）|さんだ|2"_qs, u"山田（携帯）|やまだ|1"_qs}
+                                    << QList<QStringList>{} << 2 << QStringList{}
+                                    << u"FN:山田（携帯）\r\n"_qs;
+    QTest::newRow("a label alone") << QStringList{u"山田（携帯）|やまだ|1"_qs} << QList<QStringList>{} << 1
+                                   << QStringList{}
+                                   << u"FN:山田（携帯）\r\nX-PHONETIC-LAST-NAME:やまだ\r\n"_qs;
+    QTest::newRow("no label of the import's")
+        << QStringList{u"山田（会社）|やまだ|1"_qs, u"山田（自宅）|やまだ|2"_qs, u"山田(携帯)|やまだ|3"_qs,
+                       u"山田（携帯）|やまだ|"_qs}
+        << QList<QStringList>{} << 4 << QStringList{} << u"FN:山田(携帯)\r\n"_qs;
+    QTest::newRow("not neighbours") << QStringList{u"山田（携帯）|やまだ|1"_qs, u"山田 花子|やまだ|2"_qs,
+                                                   u"山田（自宅）|やまだ|3"_qs}
+                                    << QList<QStringList>{} << 3 << QStringList{}
+                                    << u"FN:山田（自宅）\r\n"_qs;
+    QTest::newRow("one card of the sync, a number of no kind")
+        << QStringList{u"Ann|あん|1"_qs, u"Ann（携帯）|あん|2"_qs, u"Bob|ぼぶ|3"_qs, u"Bob|ぼぶ|4"_qs}
+        << QList<QStringList>{{u"Ann|あん|1"_qs, u"Ann（携帯）|あん|2"_qs},
+                              {u"Bob|ぼぶ|3"_qs},
+                              {u"Bob|ぼぶ|4"_qs}}
+        << 3 << QStringList{u"Ann: Ann、Ann（携帯）"_qs} << u"FN:Ann\r\n"_qs;
+}
+
+void TestVCard::exportMergesPeople() {
+    QFETCH(QStringList, book);
+    QFETCH(QList<QStringList>, linked);
+    QFETCH(int, cards);
+    QFETCH(QStringList, merged);
+    QFETCH(QString, lines30);
+    PhoneBook b;
+    fill(b, book);
+    QCOMPARE(entriesOf(b), book);
+    std::vector<std::vector<CardEntry>> links;
+    for (const QStringList& card : linked) {
+        links.emplace_back();
+        for (const QString& e : card) {
+            const QStringList f = e.split(u'|');
+            links.back().push_back({f[0], f[1], f[2]});
+        }
+    }
+    for (const VCard::Version version : {VCard::Version::V30, VCard::Version::V21}) {
+        const CardExport exported = ExportBook(b, version, dictionary(), links);
+        QCOMPARE(exported.cardCount, cards);
+        QCOMPARE(exported.cards.count("BEGIN:VCARD"), cards);
+        QStringList shown;
+        for (const auto& [name, entries] : exported.merged) {
+            shown << name + u": "_qs + entries.join(u"、");
+        }
+        QCOMPARE(shown, merged);
+        if (version == VCard::Version::V30) {
+            QVERIFY2(QString::fromUtf8(exported.cards).contains(lines30), exported.cards.constData());
+        }
+        const CardImport import = ImportCards(exported.cards, nullptr, dictionary());
+        QCOMPARE(notesOf(import), QStringList{});
+        QCOMPARE(entriesOf(import.entries), book);
+    }
+}
+
 void TestVCard::exportSplitsReadings_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("lines");
     QTest::newRow("by the family name")
         << u"山田 太郎|やまだたろう|1"_qs
-        << u"N:山田;太郎;;;\r\nFN:山田 太郎\r\nX-PHONETIC-LAST-NAME:やまだ\r\nX-PHONETIC-FIRST-NAME:たろう\r\n"_qs;
+        << u"N:山田;太郎;;;\r\nFN:山田 "
+           u"太郎\r\nX-PHONETIC-LAST-NAME:やまだ\r\nX-PHONETIC-FIRST-NAME:たろう\r\n"
+           u"SORT-STRING:やまだたろう\r\n"_qs;
     QTest::newRow("by the given name when the family name reads otherwise")
         << u"東海林 花子|とうかいりんはなこ|1"_qs
         << u"X-PHONETIC-LAST-NAME:とうかいりん\r\nX-PHONETIC-FIRST-NAME:はなこ\r\n"_qs;
     QTest::newRow("unsplit when neither fits")
-        << u"山田 太郎|あいうえお|1"_qs << u"X-PHONETIC-LAST-NAME:あいうえお\r\nTEL:1\r\n"_qs;
-    QTest::newRow("no space")
-        << u"山田太郎|やまだたろう|1"_qs
-        << u"N:山田太郎;;;;\r\nFN:山田太郎\r\nX-PHONETIC-LAST-NAME:やまだたろう\r\nTEL:1\r\n"_qs;
+        << u"山田 太郎|あいうえお|1"_qs
+        << u"X-PHONETIC-LAST-NAME:あいうえお\r\nSORT-STRING:あいうえお\r\n"_qs;
+    QTest::newRow("no space") << u"山田太郎|やまだたろう|1"_qs
+                              << u"N:山田太郎;;;;\r\nFN:山田太郎\r\nX-PHONETIC-LAST-NAME:"
+                                 u"やまだたろう\r\nSORT-STRING:やまだたろう\r\n"
+                                 u"PRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\nTEL:1\r\n"_qs;
     QTest::newRow("no number, no reading")
         << u"名前||"_qs << u"FN:名前\r\nPRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\nEND:VCARD\r\n"_qs;
 }
@@ -803,6 +905,35 @@ void TestVCard::filesReplaceSafely() {
     // Nothing that is not a file of cards is read.
     QVERIFY(!ImportFile(dir.path(), QString(), dir.filePath(u"x.dat"_qs), dictionary()).ok);
     QVERIFY(!QFile::exists(dir.filePath(u"x.dat"_qs)));
+}
+
+// The entries that one card of the last sync gave go out as one card, named in the report; the
+// state of another book is not taken.
+void TestVCard::exportFollowsTheSyncState() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    const QString vcf = dir.filePath(u"out.vcf"_qs);
+    PhoneBook b;
+    fill(b, {u"Ann|あん|1"_qs, u"Ann（携帯）|あん|2"_qs});
+    const QByteArray bytes = BookBytes(b);
+    WriteTestFile(book, bytes);
+    StateFile state;
+    state.state.bookDigest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    SyncedCard card;
+    card.href = u"/ann.vcf"_qs;
+    card.entries = {{u"Ann"_qs, u"あん"_qs, u"1"_qs}, {u"Ann（携帯）"_qs, u"あん"_qs, u"2"_qs}};
+    state.state.cards.push_back(card);
+    WriteTestFile(SyncStatePath(book), StateFileBytes(state));
+    const CardFileResult exported = ExportFile(book, vcf, VCard::Version::V30, dictionary());
+    QVERIFY(exported.ok);
+    QCOMPARE(exported.report, u"2件の項目をvCard 3.0（UTF-8）で書き出しました（カード1枚）。\n\n"
+                              u"一人のカードにまとめたもの 1枚:\n  「Ann」: Ann、Ann（携帯）\n"_qs);
+    QCOMPARE(entriesOf(ImportCards(ReadTestFile(vcf), nullptr, dictionary()).entries), entriesOf(b));
+
+    // Without the state, a name without a label is another person's.
+    QVERIFY(QFile::remove(SyncStatePath(book)));
+    QCOMPARE(ExportFile(book, vcf, VCard::Version::V30, dictionary()).report,
+             u"2件の項目をvCard 3.0（UTF-8）で書き出しました。\n"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestVCard)

@@ -117,11 +117,14 @@ void TestVCardWindow::importThenExport() {
     files.Answer(cards);
     w.click("Command2");
     QCOMPARE(files.calls[3].defaultName, u"pelnova210.vcf"_qs);
-    QCOMPARE(w.report(), u"3件の項目をvCard 2.1（Shift_JIS）で書き出しました。\n"_qs);
+    QCOMPARE(w.report(),
+             u"3件の項目をvCard 2.1（Shift_JIS）で書き出しました（カード2枚）。\n\n"
+             u"一人のカードにまとめたもの 1枚:\n  「髙橋 一郎」: 髙橋 一郎（携帯）、髙橋 一郎（自宅）\n"_qs);
     const QByteArray written = ReadTestFile(cards);
-    QVERIFY(written.contains("VERSION:2.1\r\nN;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"髙橋;一郎（携帯）;;;")));
-    // The dictionary does not know 髙, so the reading is not split.
-    QVERIFY(written.contains("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"ﾀｶﾊｼｲﾁﾛｳ;;;;")));
+    QVERIFY(written.contains("VERSION:2.1\r\nN;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"髙橋;一郎;;;")));
+    QVERIFY(written.contains("TEL;CELL:090-1234-5678\r\nTEL;HOME:03-1234-5678\r\n"));
+    // The dictionary does not know 髙, but it knows the given name, which splits the reading.
+    QVERIFY(written.contains("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"ﾀｶﾊｼ;ｲﾁﾛｳ;;;")));
 }
 
 void TestVCardWindow::replacingAsksFirst() {
