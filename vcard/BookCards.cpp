@@ -151,19 +151,17 @@ bool IsFax(const VCard::Property& tel) {
     return tel.Types().contains(u"FAX");
 }
 
+// The kinds of number that the import names in labels, by their vCard types, FAX first: a WORK
+// FAX is a FAX.
+const std::pair<const char16_t*, const char16_t*> kinds[] = {
+    {u"FAX", u"FAX"}, {u"携帯", u"CELL"}, {u"自宅", u"HOME"}, {u"勤務先", u"WORK"}};
+
 QString KindOf(const VCard::Property& tel) {
     const QStringList types = tel.Types();
-    if (types.contains(u"FAX")) {
-        return QStringLiteral("FAX");
-    }
-    if (types.contains(u"CELL")) {
-        return QStringLiteral("携帯");
-    }
-    if (types.contains(u"HOME")) {
-        return QStringLiteral("自宅");
-    }
-    if (types.contains(u"WORK")) {
-        return QStringLiteral("勤務先");
+    for (const auto& [kind, type] : kinds) {
+        if (types.contains(QStringView(type))) {
+            return QString::fromUtf16(kind);
+        }
     }
     return {};
 }
@@ -582,9 +580,6 @@ struct TelLabel {
     QString extension;
     bool operator==(const TelLabel&) const = default;
 };
-
-const std::pair<const char16_t*, const char16_t*> kinds[] = {
-    {u"携帯", u"CELL"}, {u"自宅", u"HOME"}, {u"勤務先", u"WORK"}, {u"FAX", u"FAX"}};
 
 std::optional<TelLabel> ParseLabel(QStringView label) {
     TelLabel parsed;
