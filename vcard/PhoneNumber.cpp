@@ -72,6 +72,9 @@ bool IsWord(QStringView token) {
 // The words before and after the number, taken out of t. Words among its digits stay: leaving
 // them out would make another number.
 QStringList TakeWords(QString& t) {
+    if (std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c.isLetter(); })) {
+        return {};
+    }
     QStringList tokens = t.split(u' ', Qt::SkipEmptyParts);
     QStringList before;
     QStringList after;
@@ -171,6 +174,12 @@ QString WithHyphens(const std::string& formatted) {
 
 // t holds digits, separators and perhaps a leading "+".
 std::optional<QString> DialledFromJapan(QStringView t) {
+    // A number of Japan grouped by the user stays as written, valid or not: most of a Japanese
+    // address book needs no parse (010 leads a call abroad).
+    if (!t.startsWith(u'+') && std::any_of(t.begin(), t.end(), IsSeparator) &&
+        !Digits(t).startsWith(u"010")) {
+        return Hyphenated(t, QString());
+    }
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
     PhoneNumber parsed;
     if (util.Parse(t.toString().toStdString(), "JP", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
