@@ -344,6 +344,7 @@ void TestVCard::numbers_data() {
         {"US, not valid: as written", u"+1 555 123 4567"_qs, u"010-1-555-123-4567"_qs, {}},
         {"UK mobile drops the trunk 0", u"+44 07400 123456"_qs, u"010-44-7400-123456"_qs, {}},
         {"UK London", u"+44 (0)20 7946 0000"_qs, u"010-44-20-7946-0000"_qs, {}},
+        {"UK London, the trunk 0 written", u"+44 020 7946 0000"_qs, u"010-44-20-7946-0000"_qs, {}},
         {"UK, not valid, still without the trunk 0", u"+44 07700 900000"_qs, u"010-44-7700-900000"_qs, {}},
         {"Germany drops the trunk 0", u"+49 (0611) 123456"_qs, u"010-49-611-123456"_qs, {}},
         {"Italy keeps its 0", u"+39 06 1234 5678"_qs, u"010-39-06-1234-5678"_qs, {}},
