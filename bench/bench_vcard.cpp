@@ -61,6 +61,7 @@ void Import(benchmark::State& state) {
         // Every reading from the dictionary.
         cards.replace("X-PHONETIC-", "X-UNKNOWN-");
         cards.replace("SOUND;", "X-UNKNOWN;");
+        cards.replace("SORT-STRING:", "X-UNKNOWN:");
     }
     for (auto _ : state) {
         const CardImport import = ImportCards(cards, nullptr, f.dictionary.get());

@@ -6,6 +6,10 @@ install(TARGETS pelnova210 pelconv200 pelconv210 pelvcard pelvcard_console RUNTI
 install(FILES ${PELNOVA_MECAB_FILES} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/dic/mecabrc DESTINATION dic)
 install(FILES ${PELNOVA_WIN_TOOLCHAIN}/mecab/share/COPYING.MeCab.txt DESTINATION licences RENAME MeCab.txt)
 install(FILES /usr/share/doc/mecab-ipadic-utf8/copyright DESTINATION licences RENAME IPADIC.txt)
+foreach(name libphonenumber abseil protobuf)
+    install(FILES ${PELNOVA_WIN_TOOLCHAIN}/phonenumber/share/LICENSE.${name}.txt DESTINATION licences
+            RENAME ${name}.txt)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/help/PELNOVA210HELP.hlp
               ${PROJECT_SOURCE_DIR}/resources/data/pelnova210.dat
               ${PROJECT_SOURCE_DIR}/resources/data/OPTION.dat

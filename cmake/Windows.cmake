@@ -23,6 +23,15 @@ add_library(MeCab::mecab STATIC IMPORTED)
 set_target_properties(MeCab::mecab PROPERTIES IMPORTED_LOCATION ${_mecab}/lib/libmecab.a
     INTERFACE_INCLUDE_DIRECTORIES ${_mecab}/include INTERFACE_COMPILE_DEFINITIONS MECAB_STATIC
     INTERFACE_LINK_LIBRARIES advapi32)
+# libphonenumber, static, on protobuf-lite and abseil (whose libraries need one another: a group)
+# and ICU's regular expressions. Its headers, as an imported target's, are system headers.
+set(_phonenumber ${PELNOVA_WIN_TOOLCHAIN}/phonenumber)
+file(GLOB _absl ${_phonenumber}/lib/libabsl_*.a)
+add_library(PhoneNumber::phonenumber STATIC IMPORTED)
+set_target_properties(PhoneNumber::phonenumber PROPERTIES IMPORTED_LOCATION ${_phonenumber}/lib/libphonenumber.a
+    INTERFACE_INCLUDE_DIRECTORIES ${_phonenumber}/include
+    INTERFACE_COMPILE_DEFINITIONS I18N_PHONENUMBERS_USE_STDMUTEX
+    INTERFACE_LINK_LIBRARIES "${_phonenumber}/lib/libprotobuf-lite.a;-Wl,--start-group;${_absl};-Wl,--end-group;ICU::i18n")
 set(PELNOVA_MECAB_FILES)
 foreach(name char.bin dicrc matrix.bin sys.dic unk.dic)
     get_filename_component(file ${PELNOVA_MECAB_DICDIR}/${name} REALPATH)

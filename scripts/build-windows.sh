@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows programs on Debian: first, when the cache lacks them, the stages of a static
-# cross toolchain (ICU, Qt and MeCab from Debian's own source packages, compiled with Debian's
+# cross toolchain (ICU, Qt, MeCab and libphonenumber from Debian's own source packages, compiled with Debian's
 # MinGW-w64), then the programs and the zip.
 #
 #   scripts/build-windows.sh                 toolchain if needed, programs, zip
@@ -34,7 +34,7 @@ esac
 target=x86_64-w64-mingw32
 cc=$target-gcc-posix
 cxx=$target-g++-posix
-for tool in "$cc" "$cxx" dpkg-source patch python3 cmake ninja flock sha256sum; do
+for tool in "$cc" "$cxx" dpkg-source patch python3 cmake ninja flock sha256sum protoc; do
     command -v "$tool" >/dev/null || {
         echo "$tool is missing: run scripts/install-deps.sh" >&2
         exit 1
@@ -46,6 +46,10 @@ done
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 icu_version=$(dpkg-query -W -f='${Version}' libicu-dev)
 mecab_version=$(dpkg-query -W -f='${source:Version}' libmecab-dev)
+absl_version=$(dpkg-query -W -f='${source:Version}' libabsl-dev)
+protobuf_version=$(dpkg-query -W -f='${source:Version}' libprotobuf-dev)
+phonenumber_version=$(dpkg-query -W -f='${source:Version}' libphonenumber-dev)
+protoc_version=$(dpkg-query -W -f='${Version}' protobuf-compiler)
 gcc_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
 host_gcc_version=$(dpkg-query -W -f='${Version}' g++)
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -227,6 +231,54 @@ build_mecab() { # $1 = stage folder, $2 = work folder
     cat "$src/../COPYING" "$src/../BSD" >"$out/share/COPYING.MeCab.txt"
 }
 
+# Stage phonenumber: libphonenumber for Windows, static, with what it is built on: abseil and
+# protobuf-lite, all three from Debian's sources, unpatched. Only the libraries are built: no
+# tests, no protoc (the host's protoc generates libphonenumber's metadata code), no geocoder.
+# libphonenumber's CMake asks for gtest even so: an empty folder and a name it never links satisfy it.
+build_phonenumber() { # $1 = stage folder, $2 = work folder
+    local out=$1 work=$2 icu=$root/icu-$icu_hash src
+    local cmake_cross=(-G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake"
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$out")
+    fetch_source "$work/absl" "abseil=$absl_version"
+    src=$(echo "$work"/absl/src/abseil-*/)
+    cmake -S "$src" -B "$work/absl/build" "${cmake_cross[@]}" -DCMAKE_CXX_STANDARD=17 \
+        -DABSL_PROPAGATE_CXX_STD=ON -DBUILD_TESTING=OFF
+    cmake --build "$work/absl/build" -j"$jobs"
+    cmake --install "$work/absl/build"
+
+    fetch_source "$work/protobuf" "protobuf=$protobuf_version"
+    src=$(echo "$work"/protobuf/src/protobuf-*/)
+    cmake -S "$src" -B "$work/protobuf/build" "${cmake_cross[@]}" -Dprotobuf_BUILD_TESTS=OFF \
+        -Dprotobuf_BUILD_PROTOC_BINARIES=OFF -Dprotobuf_WITH_ZLIB=OFF
+    cmake --build "$work/protobuf/build" -j"$jobs" --target libprotobuf-lite
+    mkdir -p "$out/lib" "$out/include"
+    cp "$work/protobuf/build/libprotobuf-lite.a" "$out/lib/"
+    (cd "$src/src" && find google \( -name '*.h' -o -name '*.inc' \) -exec cp --parents -t "$out/include" {} +)
+
+    fetch_source "$work/phonenumber" "libphonenumber=$phonenumber_version"
+    src=$(echo "$work"/phonenumber/src/libphonenumber-*/cpp)
+    mkdir -p "$work/gtest"
+    cmake -S "$src" -B "$work/phonenumber/build" "${cmake_cross[@]}" -DBUILD_GEOCODER=OFF \
+        -DREGENERATE_METADATA=OFF -DUSE_BOOST=OFF -DUSE_STDMUTEX=ON -DUSE_ICU_REGEXP=ON \
+        -DUSE_PROTOBUF_LITE=ON -DCMAKE_CXX_FLAGS=-DU_STATIC_IMPLEMENTATION -Dabsl_DIR="$out/lib/cmake/absl" \
+        -DGTEST_INCLUDE_DIR="$work/gtest" -DGTEST_LIB=gtest-not-linked \
+        -DICU_UC_INCLUDE_DIR="$icu/include" -DICU_UC_LIB="$icu/lib/libsicuuc.a" \
+        -DICU_I18N_INCLUDE_DIR="$icu/include" -DICU_I18N_LIB="$icu/lib/libsicuin.a" \
+        -DPROTOBUF_INCLUDE_DIR="$out/include" -DPROTOBUF_LIB="$out/lib/libprotobuf-lite.a" \
+        -DPROTOC_BIN="$(command -v protoc)"
+    cmake --build "$work/phonenumber/build" -j"$jobs" --target phonenumber
+    cp "$work/phonenumber/build/libphonenumber.a" "$out/lib/"
+    (cd "$src/src" && find phonenumbers -name '*.h' -exec cp --parents -t "$out/include" {} +)
+    mkdir -p "$out/share"
+    cp "$src/../LICENSE" "$out/share/LICENSE.libphonenumber.txt"
+    cp "$work"/absl/src/abseil-*/LICENSE "$out/share/LICENSE.abseil.txt"
+    cp "$work"/protobuf/src/protobuf-*/LICENSE "$out/share/LICENSE.protobuf.txt"
+    $target-nm "$out/lib/libphonenumber.a" | grep 'T _ZN4i18n12phonenumbers15PhoneNumberUtil11GetInstanceEv' >/dev/null || {
+        echo "libphonenumber.a lacks PhoneNumberUtil::GetInstance"
+        return 1
+    }
+}
+
 recipe_hash() { # the stage's recipe on stdin: prints its hash
     sha256sum | cut -c1-16
 }
@@ -256,7 +308,14 @@ mecab_hash=$( {
     cat "$here/scripts/windows/mecab-static.patch"
     echo "mecab=$mecab_version suite=$suite gcc=$gcc_version target=$target cxx=$cxx"
 } | recipe_hash)
-toolchain_hash=$(echo "icu=$icu_hash icu-data=$icu_data_hash qt=$qt_hash mecab=$mecab_hash" | recipe_hash)
+phonenumber_hash=$( {
+    declare -f fetch_source build_phonenumber
+    cat "$here/cmake/mingw-w64.cmake"
+    echo "abseil=$absl_version protobuf=$protobuf_version libphonenumber=$phonenumber_version"
+    echo "protoc=$protoc_version icu=$icu_hash suite=$suite gcc=$gcc_version"
+} | recipe_hash)
+toolchain_hash=$(echo "icu=$icu_hash icu-data=$icu_data_hash qt=$qt_hash mecab=$mecab_hash phonenumber=$phonenumber_hash" |
+    recipe_hash)
 toolchain=$root/toolchain-$toolchain_hash
 export PELNOVA_WIN_TOOLCHAIN=$toolchain
 
@@ -311,6 +370,7 @@ build_toolchain() {
         stage icu-data "$icu_data_hash"
         stage qt "$qt_hash"
         stage mecab "$mecab_hash"
+        stage phonenumber "$phonenumber_hash"
         rm -rf "$toolchain"
         mkdir -p "$toolchain/icu/lib"
         ln -s "../../icu-$icu_hash/include" "$toolchain/icu/include"
@@ -318,7 +378,9 @@ build_toolchain() {
             "../../../icu-data-$icu_data_hash/lib/libsicudt.a" "$toolchain/icu/lib/"
         ln -s "../qt-$qt_hash" "$toolchain/qt"
         ln -s "../mecab-$mecab_hash" "$toolchain/mecab"
-        echo "icu-$icu_hash icu-data-$icu_data_hash qt-$qt_hash mecab-$mecab_hash" >"$toolchain/complete"
+        ln -s "../phonenumber-$phonenumber_hash" "$toolchain/phonenumber"
+        echo "icu-$icu_hash icu-data-$icu_data_hash qt-$qt_hash mecab-$mecab_hash phonenumber-$phonenumber_hash" \
+            >"$toolchain/complete"
         log "toolchain ready in $toolchain ($((SECONDS - started)) s)"
     fi
     exec 9>&-

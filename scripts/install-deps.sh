@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-translations-l10n
     libicu-dev libxdo-dev libmecab-dev mecab-ipadic-utf8
+    # Numbers as each country dials them; protoc for the Windows build of libphonenumber.
+    libphonenumber-dev protobuf-compiler
     xvfb xauth xdotool x11-utils openbox
     fonts-ipafont-gothic
     # Japanese input under Fcitx 5 and Mozc, for the end-to-end test of the entry fields.

@@ -142,23 +142,26 @@ QString CardReading(const VCard::Card& card) {
     return {};
 }
 
+// A telex is no phone number.
+bool IsVoice(const VCard::Property& tel) {
+    return tel.name == u"TEL" && !tel.Types().contains(u"TLX") && !VCard::Text(tel.value).trimmed().isEmpty();
+}
+
 bool IsFax(const VCard::Property& tel) {
     return tel.Types().contains(u"FAX");
 }
 
+// The kinds of number that the import names in labels, by their vCard types, FAX first: a WORK
+// FAX is a FAX.
+const std::pair<const char16_t*, const char16_t*> kinds[] = {
+    {u"FAX", u"FAX"}, {u"携帯", u"CELL"}, {u"自宅", u"HOME"}, {u"勤務先", u"WORK"}};
+
 QString KindOf(const VCard::Property& tel) {
     const QStringList types = tel.Types();
-    if (types.contains(u"FAX")) {
-        return QStringLiteral("FAX");
-    }
-    if (types.contains(u"CELL")) {
-        return QStringLiteral("携帯");
-    }
-    if (types.contains(u"HOME")) {
-        return QStringLiteral("自宅");
-    }
-    if (types.contains(u"WORK")) {
-        return QStringLiteral("勤務先");
+    for (const auto& [kind, type] : kinds) {
+        if (types.contains(QStringView(type))) {
+            return QString::fromUtf16(kind);
+        }
     }
     return {};
 }
@@ -322,7 +325,7 @@ struct Importer {
         const QString name = ToCp932Forms(CardName(card));
         firstNumber.clear();
         for (const VCard::Property& p : card.properties) {
-            if (p.name == u"TEL" && !VCard::Text(p.value).trimmed().isEmpty()) {
+            if (IsVoice(p)) {
                 firstNumber = VCard::Text(p.value).trimmed();
                 break;
             }
@@ -353,16 +356,13 @@ struct Importer {
         }
         std::vector<std::pair<const VCard::Property*, QString>> tels;
         for (const VCard::Property& p : card.properties) {
-            if (p.name == u"TEL") {
-                QString written = VCard::Text(p.value).trimmed();
-                if (!written.isEmpty()) {
-                    tels.emplace_back(&p, std::move(written));
-                }
+            if (IsVoice(p)) {
+                tels.emplace_back(&p, VCard::Text(p.value).trimmed());
             }
         }
         const VCard::Property* product = card.Find(u"PRODID");
-        const bool ownEmpty =
-            tels.empty() && product && VCard::Text(product->value).trimmed() == pelvcardProductId;
+        const bool own = product && VCard::Text(product->value).trimmed() == pelvcardProductId;
+        const bool ownEmpty = tels.empty() && own;
         if (tels.empty() && !ownEmpty) {
             Note(CardNote::Skipped, name, QStringLiteral("電話番号がありません"));
             return;
@@ -379,12 +379,22 @@ struct Importer {
             unread.entries.push_back({name, QString(), QString()});
         }
         for (const auto& [tel, written] : tels) {
-            const std::optional<BookPhone> phone = BookNumber(written);
+            std::optional<BookPhone> phone = BookNumber(written);
+            // A card of ours holds the book's number as it was typed, before any extension.
+            if (const QString typed = written.section(u';', 0, 0); phone && own && NumberIsValid(typed)) {
+                phone->number = typed;
+            }
             if (!phone) {
                 Note(CardNote::Skipped, name,
                      QStringLiteral("電話番号「%1」に使えない文字があります").arg(written),
                      QStringLiteral("電話番号に使えない文字があります"));
                 continue;
+            }
+            if (!phone->words.isEmpty()) {
+                Note(CardNote::Words, name,
+                     QStringLiteral("電話番号「%1」の「%2」は番号に入れませんでした")
+                         .arg(written, phone->words.join(u"」「")),
+                     QStringLiteral("電話番号に添えた言葉は番号に入れませんでした"));
             }
             if (phone->number.size() > longestNumber) {
                 Note(CardNote::Skipped, name,
@@ -409,7 +419,8 @@ struct Importer {
                      OverLimit(field, longestName));
                 continue;
             }
-            if (!phone->extension.isEmpty()) {
+            // A card of ours takes the extension back into the name it came from: nothing to tell.
+            if (!phone->extension.isEmpty() && !own) {
                 unread.extensions << QStringLiteral("「%1」の内線%2は名前の（%3）に入れました")
                                          .arg(written, phone->extension, kind);
             }
@@ -561,46 +572,179 @@ bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries) {
     return true;
 }
 
-QByteArray ExportCards(const PhoneBook& book, VCard::Version version, ReadingDictionary* dictionary,
-                       const Progress& progress) {
-    VCard::Writer writer(version);
-    const bool v21 = version == VCard::Version::V21;
-    const int count = book.Count();
-    for (int i = 1; i <= count; ++i) {
-        const QString& name = book.Names(i);
+namespace {
+
+// What an entry's label says of its number, as the import wrote it: the kind and the extension.
+struct TelLabel {
+    QString type; // CELL, HOME, WORK, FAX; empty for a number of no kind
+    QString extension;
+    bool operator==(const TelLabel&) const = default;
+};
+
+std::optional<TelLabel> ParseLabel(QStringView label) {
+    TelLabel parsed;
+    for (const auto& [kind, type] : kinds) {
+        if (label.startsWith(QStringView(kind))) {
+            parsed.type = QString::fromUtf16(type);
+            label = label.sliced(QStringView(kind).size());
+            if (label.isEmpty()) {
+                return parsed;
+            }
+            if (!label.startsWith(u' ')) {
+                return std::nullopt;
+            }
+            label = label.sliced(1);
+            break;
+        }
+    }
+    if (!label.startsWith(u"内線") || label.size() == 2) {
+        return std::nullopt;
+    }
+    for (const QChar c : label.sliced(2)) {
+        if (!(c >= u'0' && c <= u'9') && c != u'#' && c != u'*') {
+            return std::nullopt;
+        }
+    }
+    parsed.extension = label.sliced(2).toString();
+    return parsed;
+}
+
+// An entry as a number of a card: the name without the import's label, and the label's meaning.
+struct Member {
+    QString base;
+    std::optional<TelLabel> label; // nothing for a name without one
+    int link;                      // the sync's card it came from; -1 for none
+};
+
+Member MemberOf(const QString& name, int link) {
+    const qsizetype open = name.lastIndexOf(u'（');
+    if (open > 0 && name.endsWith(u'）')) {
+        if (std::optional<TelLabel> label =
+                ParseLabel(QStringView(name).sliced(open + 1, name.size() - open - 2))) {
+            return {name.left(open), std::move(label), link};
+        }
+    }
+    return {name, std::nullopt, link};
+}
+
+struct Exporter {
+    const PhoneBook& book;
+    VCard::Writer writer;
+    bool v21;
+    ReadingDictionary* dictionary;
+
+    void Names(const QString& name, const QString& reading) {
         const auto [family, given] = SplitName(name);
-        const auto [readingFamily, readingGiven] = SplitReading(name, book.Readings(i), dictionary);
-        writer.Begin();
+        const auto [readingFamily, readingGiven] = SplitReading(name, reading, dictionary);
         writer.Add(u"N", QStringList{family, given, QString(), QString(), QString()});
         writer.Add(u"FN", name);
-        if (v21) {
-            if (!readingFamily.isEmpty()) {
-                writer.Add(u"SOUND;X-IRMC-N", QStringList{Kana::HalfwidthKatakana(readingFamily),
-                                                          Kana::HalfwidthKatakana(readingGiven), QString(),
-                                                          QString(), QString()});
-            }
-        } else {
-            if (!readingFamily.isEmpty()) {
-                writer.Add(u"X-PHONETIC-LAST-NAME", readingFamily);
-            }
-            if (!readingGiven.isEmpty()) {
-                writer.Add(u"X-PHONETIC-FIRST-NAME", readingGiven);
-            }
+        if (readingFamily.isEmpty()) {
+            return;
         }
-        if (!book.Numbers(i).isEmpty()) {
-            writer.Add(u"TEL", book.Numbers(i));
-        } else {
-            writer.Add(u"PRODID", QStringView(pelvcardProductId));
+        if (v21) {
+            writer.Add(u"SOUND;X-IRMC-N",
+                       QStringList{Kana::HalfwidthKatakana(readingFamily),
+                                   Kana::HalfwidthKatakana(readingGiven), QString(), QString(), QString()});
+            return;
+        }
+        writer.Add(u"X-PHONETIC-LAST-NAME", readingFamily);
+        if (!readingGiven.isEmpty()) {
+            writer.Add(u"X-PHONETIC-FIRST-NAME", readingGiven);
+        }
+        writer.Add(u"SORT-STRING", reading);
+    }
+
+    void Single(int slot) {
+        writer.Begin();
+        Names(book.Names(slot), book.Readings(slot));
+        writer.Add(u"PRODID", QStringView(pelvcardProductId));
+        if (!book.Numbers(slot).isEmpty()) {
+            writer.Add(u"TEL", book.Numbers(slot));
         }
         writer.End();
-        if (progress && i % progressStep == 0) {
-            progress(i, count);
+    }
+
+    // An extension goes after ";ext=", as a second part of the value so that its ";" stays unescaped.
+    void Merged(const QString& base, int first, const std::vector<Member>& members) {
+        writer.Begin();
+        Names(base, book.Readings(first));
+        writer.Add(u"PRODID", QStringView(pelvcardProductId));
+        for (size_t k = 0; k < members.size(); ++k) {
+            const TelLabel label = members[k].label.value_or(TelLabel());
+            const QString head = label.type.isEmpty() ? u"TEL"_qs
+                                 : v21                ? u"TEL;"_qs + label.type
+                                                      : u"TEL;TYPE="_qs + label.type;
+            QStringList parts{book.Numbers(first + int(k))};
+            if (!label.extension.isEmpty()) {
+                parts << u"ext="_qs + label.extension;
+            }
+            writer.Add(head, parts);
+        }
+        writer.End();
+    }
+};
+
+} // namespace
+
+CardExport ExportBook(const PhoneBook& book, VCard::Version version, ReadingDictionary* dictionary,
+                      const std::vector<std::vector<CardEntry>>& linked, const Progress& progress) {
+    QHash<QString, int> links;
+    for (size_t c = 0; c < linked.size(); ++c) {
+        if (linked[c].size() > 1) {
+            for (const CardEntry& e : linked[c]) {
+                links.insert(Key(e.name, e.reading, e.number), int(c));
+            }
+        }
+    }
+    Exporter out{book, VCard::Writer(version), version == VCard::Version::V21, dictionary};
+    CardExport result;
+    const int count = book.Count();
+    int reported = 0;
+    for (int i = 1; i <= count;) {
+        const Member first =
+            MemberOf(book.Names(i), links.value(Key(book.Names(i), book.Readings(i), book.Numbers(i)), -1));
+        // A person's numbers are neighbours: so the import gives them back in their places.
+        std::vector<Member> members{first};
+        bool labelled = first.label.has_value();
+        bool oneCard = first.link >= 0;
+        int j = i + 1;
+        while (!book.Numbers(i).isEmpty() && !first.base.isEmpty() && j <= count &&
+               !book.Numbers(j).isEmpty() && book.Readings(j) == book.Readings(i)) {
+            const Member next = MemberOf(
+                book.Names(j), links.value(Key(book.Names(j), book.Readings(j), book.Numbers(j)), -1));
+            const bool seen = std::any_of(members.begin(), members.end(),
+                                          [&next](const Member& m) { return m.label == next.label; });
+            labelled = labelled && next.label.has_value();
+            oneCard = oneCard && next.link == first.link;
+            if (next.base != first.base || seen || (!labelled && !oneCard)) {
+                break;
+            }
+            members.push_back(next);
+            ++j;
+        }
+        if (members.size() > 1) {
+            out.Merged(first.base, i, members);
+            QStringList names;
+            for (int k = i; k < j; ++k) {
+                names << book.Names(k);
+            }
+            result.merged.emplace_back(first.base, std::move(names));
+        } else {
+            out.Single(i);
+            j = i + 1;
+        }
+        ++result.cardCount;
+        i = j;
+        if (progress && i - 1 >= reported + progressStep) {
+            reported = i - 1;
+            progress(reported, count);
         }
     }
     if (progress) {
         progress(count, count);
     }
-    return writer.Bytes();
+    result.cards = out.writer.Bytes();
+    return result;
 }
 
 namespace {
@@ -655,6 +799,7 @@ QString ImportNotes(const CardImport& import) {
         {CardNote::Guessed, u"ふりがなを辞書で推測したもの（確かめて下さい）"},
         {CardNote::PartlyGuessed, u"ふりがなの一部を辞書で推測したもの（確かめて下さい）"},
         {CardNote::Extension, u"内線を名前に入れたもの"},
+        {CardNote::Words, u"電話番号に添えた言葉を除いたもの"},
     };
     for (const auto& section : sections) {
         QString lines;
@@ -679,11 +824,21 @@ QString ImportNotes(const CardImport& import) {
     return text;
 }
 
-QString ExportReport(int count, VCard::Version version) {
-    return QStringLiteral("%1件の項目を%2で書き出しました。\n")
-        .arg(count)
-        .arg(version == VCard::Version::V21 ? QStringLiteral("vCard 2.1（Shift_JIS）")
-                                            : QStringLiteral("vCard 3.0（UTF-8）"));
+QString ExportReport(int count, const CardExport& cards, VCard::Version version) {
+    QString text = QStringLiteral("%1件の項目を%2で書き出しました")
+                       .arg(count)
+                       .arg(version == VCard::Version::V21 ? QStringLiteral("vCard 2.1（Shift_JIS）")
+                                                           : QStringLiteral("vCard 3.0（UTF-8）"));
+    if (cards.merged.empty()) {
+        return text + u"。\n"_qs;
+    }
+    text += QStringLiteral("（カード%1枚）。\n\n一人のカードにまとめたもの %2枚:\n")
+                .arg(cards.cardCount)
+                .arg(cards.merged.size());
+    for (const auto& [name, entries] : cards.merged) {
+        text += QStringLiteral("  「%1」: %2\n").arg(name, entries.join(u"、"));
+    }
+    return text;
 }
 
 QString TooManyMessage(int count) {

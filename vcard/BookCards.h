@@ -22,11 +22,11 @@ struct CardEntry {
 };
 
 struct CardNote {
-    enum Kind { Skipped, Duplicate, Guessed, PartlyGuessed, Extension } kind;
+    enum Kind { Skipped, Duplicate, Guessed, PartlyGuessed, Extension, Words } kind;
     int card;     // its place in the file, from 1
     QString name; // as the card gives it
-    // Why it was left out, the number already in the book, the guessed reading, or where the
-    // extension went.
+    // Why it was left out, the number already in the book, the guessed reading, where the
+    // extension went, or the words left out of a number.
     QString text;
     QString number = {}; // the card's first number, which tells a card without a name
 };
@@ -92,17 +92,34 @@ CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDic
 // when it would hold more than mostEntries.
 bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries);
 
-// Written on the cards of entries without a number: only such cards import with an empty number.
+// Written on every card of the export: only such cards import with an empty number, and their
+// numbers are taken as the book wrote them.
 inline constexpr char16_t pelvcardProductId[] = u"-//PELNOVA210//PELVCARD 2.10//JA";
 
-// One card per entry. The dictionary, where there is one, finds where the reading of a name
-// with a space splits into family and given name.
-QByteArray ExportCards(const PhoneBook& book, VCard::Version version, ReadingDictionary* dictionary,
-                       const Progress& progress = {});
+// The book as cards, one per person where the book shows it is one.
+struct CardExport {
+    QByteArray cards;
+    int cardCount = 0;
+    // Each card made of several entries: its name and the entries' names.
+    std::vector<std::pair<QString, QStringList>> merged;
+};
+
+// One card per entry, but for neighbouring entries of one person, which become one card with a
+// typed number each: entries of the same reading whose names differ only by distinct labels of
+// the import's (（携帯）, （自宅）, （勤務先）, （FAX）, （内線…）), or the entries one card of the
+// sync gave (linked: the entries of each such card). Importing the cards gives the same book.
+// The dictionary, where there is one, finds where the reading of a name with a space splits
+// into family and given name.
+CardExport ExportBook(const PhoneBook& book, VCard::Version version, ReadingDictionary* dictionary,
+                      const std::vector<std::vector<CardEntry>>& linked = {}, const Progress& progress = {});
+inline QByteArray ExportCards(const PhoneBook& book, VCard::Version version, ReadingDictionary* dictionary,
+                              const Progress& progress = {}) {
+    return ExportBook(book, version, dictionary, {}, progress).cards;
+}
 
 // What the import did, for the user: counts, then the notes, repeats summed up.
 QString ImportReport(const CardImport& import, int bookCount);
 // The notes alone, for an import that wrote nothing.
 QString ImportNotes(const CardImport& import);
-QString ExportReport(int count, VCard::Version version);
+QString ExportReport(int count, const CardExport& cards, VCard::Version version);
 QString TooManyMessage(int count);

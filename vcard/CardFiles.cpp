@@ -3,8 +3,12 @@
 #include "storage/BookFile.h"
 #include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
+#include "vcard/SyncState.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -37,6 +41,25 @@ bool ReadBookFile(const QString& path, PhoneBook& book, QString& failure) {
     return true;
 }
 
+// The entries that each card of the last sync gave, from the state beside the book.
+std::vector<std::vector<CardEntry>> LinkedEntries(const QString& bookPath) {
+    QByteArray bytes;
+    QByteArray book;
+    if (!ReadWholeFile(SyncStatePath(bookPath), bytes) || !ReadWholeFile(bookPath, book)) {
+        return {};
+    }
+    const std::optional<StateFile> file = ReadStateFile(bytes);
+    if (!file) {
+        return {};
+    }
+    std::vector<std::vector<CardEntry>> linked;
+    for (const SyncedCard& card :
+         StateForBook(*file, QCryptographicHash::hash(book, QCryptographicHash::Sha256)).cards) {
+        linked.push_back(card.entries);
+    }
+    return linked;
+}
+
 QString NotWritten(const QString& path) {
     return QStringLiteral("ファイル（%1）に書き込めませんでした。").arg(ShownPath(path));
 }
@@ -50,11 +73,11 @@ CardFileResult ExportFile(const QString& bookPath, const QString& vcfPath, VCard
     if (!ReadBookFile(bookPath, book, failure)) {
         return {false, failure};
     }
-    const QByteArray cards = ExportCards(book, version, dictionary, progress);
-    if (!ReplaceFile(vcfPath, cards)) {
+    const CardExport cards = ExportBook(book, version, dictionary, LinkedEntries(bookPath), progress);
+    if (!ReplaceFile(vcfPath, cards.cards)) {
         return {false, NotWritten(vcfPath)};
     }
-    return {true, ExportReport(book.Count(), version)};
+    return {true, ExportReport(book.Count(), cards, version)};
 }
 
 CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const QString& bookPath,
@@ -94,4 +117,18 @@ CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const
         return {false, NotWritten(bookPath) + u'\n' + ImportNotes(import), import.lost};
     }
     return {true, ImportReport(import, book.Count()), import.lost};
+}
+
+std::optional<int> BookEntryCount(const QString& path) {
+    PhoneBook book;
+    QString failure;
+    if (!ReadBookFile(path, book, failure)) {
+        return std::nullopt;
+    }
+    return std::max<int>(book.Count(), 0);
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }

@@ -3,6 +3,7 @@
 #include "vcard/BookCards.h"
 
 #include <QString>
+#include <optional>
 
 // The whole of one conversion, file to file, for the window and the command line alike. The
 // output is written only when everything has succeeded, through the book's safe replacement.
@@ -19,3 +20,8 @@ CardFileResult ExportFile(const QString& bookPath, const QString& vcfPath, VCard
 CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const QString& bookPath,
                           ReadingDictionary* dictionary, const Progress& progress = {},
                           const ReadingsAsker& ask = {});
+
+// How many entries the book at path holds; nothing when it is no book this program loads.
+std::optional<int> BookEntryCount(const QString& path);
+// The two names lead to one file (links followed).
+bool SameFile(const QString& a, const QString& b);

@@ -24,6 +24,7 @@ const char usage[] =
     "                                                    vCardをデーターファイルに取り込みます\n"
     "  --v21    携帯電話向けのvCard 2.1（Shift_JIS）で書き出します（既定は3.0、UTF-8）\n"
     "  --into   既にあるデーターファイル BOOK に追加したものを OUT に保存します\n"
+    "           （OUT に項目があれば、--into OUT で追加するか --force で置き換えます）\n"
     "  --force  OUT が既にあれば置き換えます（付けなければ何も書きません）\n"
     "  --       これより後はすべてファイル名です（- で始まる名前に）\n"
     "  ふりがなが分からないカードは取り込まず、名前と理由を示します。\n"
@@ -284,17 +285,38 @@ int RunCommandLine(const QStringList& arguments) {
     const QString& output = plain[1];
     // A script cannot answer the window's question, so replacing is asked for up front. A link
     // that leads nowhere is there too: writing would create the file it names.
-    if (NameTaken(output) && !force) {
-        Print(stderr,
-              QStringLiteral("%1 は既にあります。置き換えるには --force を付けて下さい。").arg(output));
-        return 1;
+    QString replaced;
+    if (NameTaken(output) && !(!into.isEmpty() && SameFile(into, output))) {
+        const std::optional<int> entries = exporting ? std::nullopt : BookEntryCount(output);
+        if (entries == 0) {
+            // An empty book, such as the one a new program folder holds, loses nothing: the cards
+            // are added to it, in the capacity it has.
+            if (into.isEmpty()) {
+                into = output;
+            }
+        } else if (!force) {
+            Print(stderr, entries
+                              ? QStringLiteral(
+                                    "%1 には既に%2件の項目があります。カードを追加するには --into %1 を"
+                                    "付けて下さい（--force を付けると置き換え、%2件の項目はなくなります）。")
+                                    .arg(output)
+                                    .arg(*entries)
+                              : QStringLiteral("%1 は既にあります。置き換えるには --force を付けて下さい。")
+                                    .arg(output));
+            return 1;
+        } else if (entries) {
+            replaced = QStringLiteral("%1 にあった%2件の項目は置き換えたのでなくなりました。\n")
+                           .arg(output)
+                           .arg(*entries);
+        }
     }
     const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
     const CardFileResult result =
         exporting
             ? ExportFile(plain[0], output, v21 ? VCard::Version::V21 : VCard::Version::V30, dictionary.get())
             : ImportFile(plain[0], into, output, dictionary.get());
-    Print(result.ok && result.leftOut == 0 ? stdout : stderr, result.report);
+    Print(result.ok && result.leftOut == 0 ? stdout : stderr,
+          (result.ok ? replaced : QString()) + result.report);
     if (!result.ok) {
         return 1;
     }

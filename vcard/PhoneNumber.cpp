@@ -2,9 +2,14 @@
 
 #include "book/EntryRules.h"
 
-#include <QStringList>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <algorithm>
 
 namespace {
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
 
 bool IsSeparator(QChar c) {
     return c.isSpace() || c == u'-' || c == u'.' || c == u'/' || c == u'(' || c == u')';
@@ -12,6 +17,10 @@ bool IsSeparator(QChar c) {
 
 bool IsPause(QChar c) {
     return c == u'p' || c == u'w' || c == u',' || c == u';';
+}
+
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
 }
 
 // Where the extension begins, and where its marker does; -1 without one.
@@ -30,49 +39,11 @@ std::pair<qsizetype, qsizetype> ExtensionAt(const QString& t) {
     return {-1, -1};
 }
 
-// Countries whose numbers are written after the country code with the trunk 0 of a call within
-// the country, which a call from abroad leaves out (Italy's and others' numbers keep their 0).
-const QStringList trunkZero{u"81"_qs, u"82"_qs, u"86"_qs, u"886"_qs, u"44"_qs, u"49"_qs, u"33"_qs, u"61"_qs};
-
-// The country code at the start of t (past the "+"): one of those above, or the digits before the
-// first separator; empty when there is no telling where it ends.
-QString CountryCode(const QString& t) {
-    for (const QString& code : trunkZero) {
-        if (t.startsWith(code)) {
-            return code;
-        }
-    }
-    qsizetype i = 0;
-    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
-        ++i;
-    }
-    return i > 0 && i < t.size() && IsSeparator(t[i]) ? t.first(i) : QString();
-}
-
-// Where the number begins after the country code ending at i: past a "(0)", which marks the trunk
-// 0 whatever the country, or where plainZero past a 0 written without parentheses, and past the
-// separators around it.
-qsizetype AfterTrunkZero(const QString& t, qsizetype i, bool plainZero) {
-    const auto separators = [&t](qsizetype at) {
-        while (at < t.size() && IsSeparator(t[at]) && t[at] != u'(') {
-            ++at;
-        }
-        return at;
-    };
-    i = separators(i);
-    if (QStringView(t).sliced(i).startsWith(u"(0)")) {
-        i += 3;
-    } else if (plainZero && i < t.size() && t[i] == u'0') {
-        ++i;
-    }
-    return separators(i);
-}
-
 // The extension as a label shows it: digits, "#" and "*", the pauses between them dropped.
 std::optional<QString> Extension(QStringView text) {
     QString out;
     for (const QChar c : text) {
-        if ((c >= u'0' && c <= u'9') || c == u'#' || c == u'*') {
+        if (IsDigit(c) || c == u'#' || c == u'*') {
             out += c;
         } else if (!IsSeparator(c) && !IsPause(c.toLower())) {
             return std::nullopt;
@@ -82,6 +53,165 @@ std::optional<QString> Extension(QStringView text) {
         return std::nullopt;
     }
     return out;
+}
+
+// A word beside a number ("(US)", "Nickname4") has two letters in a row before any digit; an
+// extension's marker ("ext.", "0312345678;ext=1") is no word.
+bool IsWord(QStringView token) {
+    if (token.startsWith(u"ext", Qt::CaseInsensitive)) {
+        return false;
+    }
+    for (qsizetype i = 1; i < token.size() && !IsDigit(token[i - 1]); ++i) {
+        if (token[i - 1].isLetter() && token[i].isLetter()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The words before and after the number, taken out of t. Words among its digits stay: leaving
+// them out would make another number.
+QStringList TakeWords(QString& t) {
+    if (std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c.isLetter(); })) {
+        return {};
+    }
+    QStringList tokens = t.split(u' ', Qt::SkipEmptyParts);
+    QStringList before;
+    QStringList after;
+    while (!tokens.isEmpty() && IsWord(tokens.front())) {
+        before << tokens.takeFirst();
+    }
+    while (!tokens.isEmpty() && IsWord(tokens.back())) {
+        after.prepend(tokens.takeLast());
+    }
+    if (before.isEmpty() && after.isEmpty()) {
+        return {};
+    }
+    t = tokens.join(u' ');
+    return before + after;
+}
+
+// The digits as written, each run of separators one hyphen between them, after prefix.
+std::optional<QString> Hyphenated(QStringView t, const QString& prefix) {
+    QString out = prefix;
+    bool pendingHyphen = false;
+    for (const QChar c : t) {
+        if (IsDigit(c)) {
+            if (pendingHyphen && out.size() > prefix.size() && !out.endsWith(u'-')) {
+                out += u'-';
+            }
+            pendingHyphen = false;
+            out += c;
+        } else if (IsSeparator(c)) {
+            pendingHyphen = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (out == prefix) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// The text after the first n digits (and the separators right after them).
+QStringView AfterDigits(QStringView t, qsizetype n) {
+    qsizetype i = 0;
+    while (i < t.size() && n > 0) {
+        n -= IsDigit(t[i]) ? 1 : 0;
+        ++i;
+    }
+    while (i < t.size() && IsSeparator(t[i])) {
+        ++i;
+    }
+    return t.sliced(i);
+}
+
+// The number as written: "+81" and its trunk 0 the leading 0, another country code after 010,
+// the trunk digits after it left out.
+std::optional<QString> AsWritten(QStringView t, int countryCode, qsizetype trunk) {
+    if (!t.startsWith(u'+')) {
+        return Hyphenated(t, QString());
+    }
+    t = t.sliced(1);
+    if (countryCode != 81) {
+        if (trunk == 0 || countryCode == 0) {
+            return Hyphenated(t, QStringLiteral("010-"));
+        }
+        const QString code = QString::number(countryCode);
+        return Hyphenated(AfterDigits(AfterDigits(t, code.size()), trunk), u"010-"_qs + code + u'-');
+    }
+    // The trunk 0 that the country code replaces, written or not, in parentheses or not.
+    qsizetype i = 2;
+    while (i < t.size() && IsSeparator(t[i]) && t[i] != u'(') {
+        ++i;
+    }
+    if (t.sliced(i).startsWith(u"(0)")) {
+        i += 3;
+    } else if (i < t.size() && t[i] == u'0') {
+        ++i;
+    }
+    while (i < t.size() && IsSeparator(t[i]) && t[i] != u'(') {
+        ++i;
+    }
+    return Hyphenated(t.sliced(i), QStringLiteral("0"));
+}
+
+QString Digits(QStringView t) {
+    QString out;
+    for (const QChar c : t) {
+        if (IsDigit(c)) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Hyphens for the spaces and signs of libphonenumber's forms ("010 44 20 7946 0000").
+QString WithHyphens(const std::string& formatted) {
+    return *Hyphenated(QString::fromStdString(formatted), QString());
+}
+
+// t holds digits, separators and perhaps a leading "+".
+std::optional<QString> DialledFromJapan(QStringView t) {
+    // A number of Japan grouped by the user stays as written, valid or not: most of a Japanese
+    // address book needs no parse (010 leads a call abroad).
+    if (!t.startsWith(u'+') && std::any_of(t.begin(), t.end(), IsSeparator) &&
+        !Digits(t).startsWith(u"010")) {
+        return Hyphenated(t, QString());
+    }
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    PhoneNumber parsed;
+    if (util.Parse(t.toString().toStdString(), "JP", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
+        return AsWritten(t, 0, 0);
+    }
+    const int country = parsed.country_code();
+    if (!util.IsValidNumber(parsed)) {
+        // Still, the trunk prefix written after another country code is never dialled from abroad
+        // (+44 07700 …, +7 8 495 …), wherever libphonenumber found one.
+        qsizetype trunk = 0;
+        if (t.startsWith(u'+') && country != 81 && util.IsPossibleNumber(parsed)) {
+            std::string national;
+            util.GetNationalSignificantNumber(parsed, &national);
+            const QString written = Digits(t).mid(QString::number(country).size());
+            trunk = written.endsWith(QString::fromStdString(national))
+                        ? written.size() - qsizetype(national.size())
+                        : 0;
+        }
+        return AsWritten(t, country, trunk);
+    }
+    std::string formatted;
+    if (country != 81) {
+        util.FormatOutOfCountryCallingNumber(parsed, "JP", &formatted);
+        return WithHyphens(formatted);
+    }
+    // The user's grouping, where there is one.
+    std::optional<QString> written = AsWritten(t, country, 0);
+    if (written && written->contains(u'-')) {
+        return written;
+    }
+    util.Format(parsed, PhoneNumberUtil::NATIONAL, &formatted);
+    return WithHyphens(formatted);
 }
 
 } // namespace
@@ -100,6 +230,7 @@ std::optional<BookPhone> BookNumber(QStringView text) {
         }
     }
     BookPhone phone;
+    phone.words = TakeWords(t);
     if (const auto [at, after] = ExtensionAt(t); at >= 0) {
         const std::optional<QString> extension = Extension(QStringView(t).sliced(after));
         if (!extension) {
@@ -108,38 +239,16 @@ std::optional<BookPhone> BookNumber(QStringView text) {
         phone.extension = *extension;
         t.truncate(at);
     }
-    QString prefix;
-    if (t.startsWith(u'+')) {
-        t.remove(0, 1);
-        const QString code = CountryCode(t);
-        const qsizetype rest = AfterTrunkZero(t, code.size(), trunkZero.contains(code));
-        if (code == u"81") {
-            t.remove(0, rest);
-            prefix = QStringLiteral("0");
-        } else {
-            // The country code stays apart from the number, which keeps its own first digit.
-            t = code.isEmpty() ? t : code + u'-' + t.sliced(rest);
-            prefix = QStringLiteral("010-");
-        }
-    }
-    QString out = prefix;
-    bool pendingHyphen = false;
-    for (const QChar c : t) {
-        if (c >= u'0' && c <= u'9') {
-            if (pendingHyphen && out.size() > prefix.size() && !out.endsWith(u'-')) {
-                out += u'-';
-            }
-            pendingHyphen = false;
-            out += c;
-        } else if (IsSeparator(c)) {
-            pendingHyphen = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (out == prefix || !NumberIsValid(out)) {
+    t = t.trimmed();
+    const qsizetype start = t.startsWith(u'+') ? 1 : 0;
+    if (t.isEmpty() ||
+        !std::all_of(t.cbegin() + start, t.cend(), [](QChar c) { return IsDigit(c) || IsSeparator(c); })) {
         return std::nullopt;
     }
-    phone.number = std::move(out);
+    std::optional<QString> number = DialledFromJapan(t);
+    if (!number || !NumberIsValid(*number)) {
+        return std::nullopt;
+    }
+    phone.number = std::move(*number);
     return phone;
 }

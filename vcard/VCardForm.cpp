@@ -114,7 +114,7 @@ void VCardForm::Command2_Click() {
                            QStringLiteral("追加先のデーターファイルを選択して下さい"));
         return;
     }
-    const QString into = adding ? intoPath_ : QString();
+    QString into = adding ? intoPath_ : QString();
     const std::optional<QString> output =
         out ? FileDialog::Save(this, QStringLiteral("vCardファイルに書き出す"), cardFilter,
                                QStringLiteral("pelnova210.vcf"))
@@ -124,9 +124,7 @@ void VCardForm::Command2_Click() {
     if (!output) {
         return;
     }
-    if (NameTaken(*output) && !MessageBox::AskYes(this, QStringLiteral("上書きの確認"),
-                                                  QStringLiteral("%1 は既にあります。\r\n置き換えますか？")
-                                                      .arg(QDir::toNativeSeparators(*output)))) {
+    if (!ConfirmOutput(*output, into)) {
         return;
     }
     ShowIdle();
@@ -164,6 +162,43 @@ void VCardForm::Command2_Click() {
         MessageBox::Inform(this, QStringLiteral("変換エラー"), summary,
                            result.cancelled ? MessageBox::Icon::Information : MessageBox::Icon::Critical);
     }
+}
+
+// An existing output is replaced only when the user says so, told what it holds. A book with
+// entries that an import would replace is added to unless the user chooses otherwise; an empty
+// book loses nothing and is added to without a question.
+bool VCardForm::ConfirmOutput(const QString& output, QString& into) {
+    if (!NameTaken(output) || (!into.isEmpty() && SameFile(into, output))) {
+        return true;
+    }
+    const QString shown = QDir::toNativeSeparators(output);
+    const std::optional<int> entries = Exporting() ? std::nullopt : BookEntryCount(output);
+    if (entries == 0) {
+        if (into.isEmpty()) {
+            into = output;
+        }
+        return true;
+    }
+    if (!entries) {
+        return MessageBox::AskYes(this, QStringLiteral("上書きの確認"),
+                                  QStringLiteral("%1 は既にあります。\r\n置き換えますか？").arg(shown));
+    }
+    if (into.isEmpty() &&
+        MessageBox::AskYes(
+            this, QStringLiteral("追加の確認"),
+            QStringLiteral("%1 には既に%2件の項目があります。\r\nカードをこのデーターファイルに"
+                           "追加しますか？\r\n（「いいえ」を選ぶと置き換えを確かめます）")
+                .arg(shown)
+                .arg(*entries))) {
+        into = output;
+        return true;
+    }
+    return MessageBox::Show(
+               this, QStringLiteral("上書きの確認"),
+               QStringLiteral("%1 を置き換えると、その%2件の項目はなくなります。\r\n置き換えますか？")
+                   .arg(shown)
+                   .arg(*entries),
+               MessageBox::Icon::Question, MessageBox::Buttons::YesNoDefaultNo) == MessageBox::Answer::Yes;
 }
 
 void VCardForm::Command4_Click() {

@@ -26,6 +26,7 @@ private:
     bool Exporting() const;
     void ShowDirection();
     void ShowIdle();
+    bool ConfirmOutput(const QString& output, QString& into);
     void Option1_Toggled();
     void Check2_Toggled();
     void Command1_Click();

@@ -29,6 +29,8 @@ private slots:
     void failuresAndUsage();
     void nothingAddedWritesNothing();
     void someLeftOut();
+    void bookWithEntriesNeedsIntoOrForce();
+    void addsToTheShippedEmptyBook();
 };
 
 void TestPelvcard::importIntoAndExport() {
@@ -59,8 +61,11 @@ void TestPelvcard::importIntoAndExport() {
     const QString cards = dir.filePath(u"out.vcf"_qs);
     r = pelvcard({u"--export"_qs, merged, cards}, dir.path());
     QCOMPARE(r.status, 0);
-    QCOMPARE(r.out, u"5件の項目をvCard 3.0（UTF-8）で書き出しました。\n"_qs);
-    QCOMPARE(ReadTestFile(cards).count("BEGIN:VCARD"), 5);
+    // The smartphone's three numbers of one person go back as one card.
+    QCOMPARE(r.out, u"5件の項目をvCard 3.0（UTF-8）で書き出しました（カード3枚）。\n\n"
+                    u"一人のカードにまとめたもの 1枚:\n"
+                    u"  「山田 太郎」: 山田 太郎（携帯）、山田 太郎（自宅）、山田 太郎（勤務先）\n"_qs);
+    QCOMPARE(ReadTestFile(cards).count("BEGIN:VCARD"), 3);
 }
 
 void TestPelvcard::failuresAndUsage_data() {
@@ -146,6 +151,63 @@ void TestPelvcard::someLeftOut() {
     PhoneBook loaded;
     QCOMPARE(ReadBook(ReadTestFile(dir.filePath(u"out.dat"_qs)), loaded).outcome, LoadOutcome::Loaded);
     QCOMPARE(loaded.Count(), int16_t(1));
+}
+
+// A book with entries is never replaced unseen: the refusal counts them and names both ways on.
+void TestPelvcard::bookWithEntriesNeedsIntoOrForce() {
+    QTemporaryDir dir;
+    const QString sortAs = QStringLiteral(TEST_DATA "vcard/sortas40.vcf");
+    Run r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/smartphone30.vcf"), u"book.dat"_qs},
+                     dir.path());
+    QCOMPARE(r.status, 0);
+    const QByteArray four = ReadTestFile(dir.filePath(u"book.dat"_qs));
+
+    r = pelvcard({u"--import"_qs, sortAs, u"book.dat"_qs}, dir.path());
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err,
+             u"book.dat には既に4件の項目があります。カードを追加するには --into book.dat を付けて下さい"
+             u"（--force を付けると置き換え、4件の項目はなくなります）。\n"_qs);
+    QCOMPARE(ReadTestFile(dir.filePath(u"book.dat"_qs)), four);
+    // Into another book, the output's own entries would be lost as well.
+    r = pelvcard({u"--import"_qs, sortAs, u"--into"_qs, u"missing.dat"_qs, u"book.dat"_qs}, dir.path());
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith(u"book.dat には既に4件の項目があります。"_qs), qPrintable(r.err));
+
+    r = pelvcard({u"--import"_qs, sortAs, u"--into"_qs, u"book.dat"_qs, u"book.dat"_qs}, dir.path());
+    QCOMPARE(r.status, 0);
+    PhoneBook loaded;
+    QCOMPARE(ReadBook(ReadTestFile(dir.filePath(u"book.dat"_qs)), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(loaded.Count(), int16_t(5));
+
+    r = pelvcard({u"--import"_qs, sortAs, u"book.dat"_qs, u"--force"_qs}, dir.path());
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.startsWith(u"book.dat にあった5件の項目は置き換えたのでなくなりました。\n"
+                              u"vCard 1枚から1件の項目を取り込みました"_qs),
+             qPrintable(r.out));
+    QCOMPARE(ReadBook(ReadTestFile(dir.filePath(u"book.dat"_qs)), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(loaded.Count(), int16_t(1));
+}
+
+// The README's first command in a new program folder: the book there is empty, and the cards are
+// added to it in its own capacity.
+void TestPelvcard::addsToTheShippedEmptyBook() {
+    QTemporaryDir dir;
+    const QByteArray shipped = ReadTestFile(QStringLiteral(TEST_DATA "../../resources/data/pelnova210.dat"));
+    PhoneBook loaded;
+    QCOMPARE(ReadBook(shipped, loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(loaded.Count(), int16_t(0));
+    const int16_t capacity = loaded.Capacity();
+    WriteTestFile(dir.filePath(u"pelnova210.dat"_qs), shipped);
+    WriteTestFile(dir.filePath(u"phone.vcf"_qs),
+                  ReadTestFile(QStringLiteral(TEST_DATA "vcard/phone21_sjis.vcf")));
+    const Run r = pelvcard({u"--import"_qs, u"phone.vcf"_qs, u"pelnova210.dat"_qs}, dir.path());
+    QCOMPARE(r.status, 0);
+    QVERIFY2(
+        r.out.startsWith(u"vCard 3枚から3件の項目を取り込みました（データーファイルの項目は全部で3件）。"_qs),
+        qPrintable(r.err));
+    QCOMPARE(ReadBook(ReadTestFile(dir.filePath(u"pelnova210.dat"_qs)), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(loaded.Count(), int16_t(3));
+    QCOMPARE(loaded.Capacity(), capacity);
 }
 
 QTEST_GUILESS_MAIN(TestPelvcard)

@@ -7,10 +7,12 @@
 #include "vcard/Kana.h"
 #include "vcard/PhoneNumber.h"
 #include "vcard/Sync.h"
+#include "vcard/SyncState.h"
 #include "vcard/VCard.h"
 
 #include "book/ReadingOrder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +44,7 @@ QStringList entriesOf(const PhoneBook& book) {
 }
 
 QStringList notesOf(const CardImport& import) {
-    static const char* const kinds[] = {"skipped", "duplicate", "guessed", "partly", "extension"};
+    static const char* const kinds[] = {"skipped", "duplicate", "guessed", "partly", "extension", "words"};
     QStringList out;
     for (const CardNote& n : import.notes) {
         out << QStringLiteral("%1 %2 %3: %4")
@@ -101,15 +103,19 @@ private slots:
     void cardLimits_data();
     void cardLimits();
     void repeatsSummedUp();
+    void wordsAndTelexes();
     void writerFoldWidth();
     void roundTrip_data();
     void roundTrip();
+    void exportMergesPeople_data();
+    void exportMergesPeople();
     void exportSplitsReadings_data();
     void exportSplitsReadings();
     void intoExistingBookSkipsDuplicates();
     void moreThan1000WritesNothing_data();
     void moreThan1000WritesNothing();
     void filesReplaceSafely();
+    void exportFollowsTheSyncState();
 };
 
 void TestVCard::initTestCase() {
@@ -130,8 +136,8 @@ void TestVCard::importFixtures_data() {
         << QStringList{} << 0;
     QTest::newRow("2.1 Shift_JIS quoted-printable, half-width readings, a card without a number")
         << "phone21_sjis.vcf"
-        << QStringList{u"髙橋 一郎（携帯）|たかはしいちろう|09012345678"_qs,
-                       u"髙橋 一郎（自宅）|たかはしいちろう|0312345678"_qs,
+        << QStringList{u"髙橋 一郎（携帯）|たかはしいちろう|090-1234-5678"_qs,
+                       u"髙橋 一郎（自宅）|たかはしいちろう|03-1234-5678"_qs,
                        u"渡辺 直美|わたなべなおみ|03-5555-0000"_qs}
         << QStringList{u"skipped 3 番号 なし: 電話番号がありません"_qs} << 0;
     QTest::newRow("4.0 with SORT-AS and a tel: address")
@@ -157,7 +163,7 @@ void TestVCard::importFixtures_data() {
     QTest::newRow("+81 with the trunk 0, extensions, FAX")
         << "shape_numbers30.vcf"
         << QStringList{u"佐藤 花子（携帯）|さとうはなこ|090-1111-2222"_qs,
-                       u"佐藤 花子（勤務先）|さとうはなこ|0312345678"_qs,
+                       u"佐藤 花子（勤務先）|さとうはなこ|03-1234-5678"_qs,
                        u"佐藤 花子（自宅）|さとうはなこ|045-555-6666"_qs,
                        u"鈴木 次郎（勤務先 内線5555）|すずきじろう|03-1234-5678"_qs,
                        u"鈴木 次郎（FAX）|すずきじろう|03-1234-5679"_qs,
@@ -313,53 +319,89 @@ void TestVCard::addEntriesAsOneAtATime() {
     }
 }
 
+// Each number as it is dialled from Japan; the same strings on Windows.
 void TestVCard::numbers_data() {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("number"); // empty: not a number the book takes
     QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("words");
     const struct {
         const char* row;
         QString written, number, extension;
+        QStringList words = {};
     } rows[] = {
         {"as the book has it", u"03-1234-5678"_qs, u"03-1234-5678"_qs, {}},
-        {"digits only", u"09012345678"_qs, u"09012345678"_qs, {}},
+        {"digits only, national format", u"09012345678"_qs, u"090-1234-5678"_qs, {}},
+        {"freephone digits only", u"0120800000"_qs, u"0120-800-000"_qs, {}},
+        {"the user's grouping kept", u"0312-34-5678"_qs, u"0312-34-5678"_qs, {}},
         {"+81 with spaces", u"+81 90 1234 5678"_qs, u"090-1234-5678"_qs, {}},
         {"+81 with hyphens", u"+81-3-1234-5678"_qs, u"03-1234-5678"_qs, {}},
-        {"+81 without separator", u"+819012345678"_qs, u"09012345678"_qs, {}},
+        {"+81 without separator", u"+81312345678"_qs, u"03-1234-5678"_qs, {}},
         {"+81 (0)", u"+81 (0)3 1234 5678"_qs, u"03-1234-5678"_qs, {}},
         {"+81 and the trunk 0", u"+81-090-1111-2222"_qs, u"090-1111-2222"_qs, {}},
-        {"+81 and the trunk 0 without separator", u"+810312345678"_qs, u"0312345678"_qs, {}},
-        {"+81(0) without spaces", u"+81(0)312345678"_qs, u"0312345678"_qs, {}},
-        {"other country", u"+1 555 123 4567"_qs, u"010-1-555-123-4567"_qs, {}},
+        {"+81 and the trunk 0 without separator", u"+810312345678"_qs, u"03-1234-5678"_qs, {}},
+        {"+81(0) without spaces", u"+81(0)312345678"_qs, u"03-1234-5678"_qs, {}},
+        {"not valid: as written", u"18403-1234-5678"_qs, u"18403-1234-5678"_qs, {}},
+        {"not valid, +81", u"+81 3 1234"_qs, u"03-1234"_qs, {}},
+        {"US", u"+1 650 253 0000"_qs, u"010-1-650-253-0000"_qs, {}},
+        {"US, not valid: as written", u"+1 555 123 4567"_qs, u"010-1-555-123-4567"_qs, {}},
+        {"UK mobile drops the trunk 0", u"+44 07400 123456"_qs, u"010-44-7400-123456"_qs, {}},
+        {"UK London", u"+44 (0)20 7946 0000"_qs, u"010-44-20-7946-0000"_qs, {}},
+        {"UK London, the trunk 0 written", u"+44 020 7946 0000"_qs, u"010-44-20-7946-0000"_qs, {}},
+        {"UK, not valid, still without the trunk 0", u"+44 07700 900000"_qs, u"010-44-7700-900000"_qs, {}},
+        {"Germany drops the trunk 0", u"+49 (0611) 123456"_qs, u"010-49-611-123456"_qs, {}},
+        {"Italy keeps its 0", u"+39 06 1234 5678"_qs, u"010-39-06-1234-5678"_qs, {}},
+        {"Russia drops 8", u"+7 8 495 123-45-67"_qs, u"010-7-495-123-45-67"_qs, {}},
+        {"Hungary drops 06", u"+36 06 1 234 5678"_qs, u"010-36-1-234-5678"_qs, {}},
+        {"France", u"+33 1 23 45 67 89"_qs, u"010-33-1-23-45-67-89"_qs, {}},
+        {"Korea", u"+82 2 312 3456"_qs, u"010-82-2-312-3456"_qs, {}},
+        {"China", u"+86 10 1234 5678"_qs, u"010-86-10-1234-5678"_qs, {}},
+        {"dialled with 010 already", u"010 44 20 7946 0000"_qs, u"010-44-20-7946-0000"_qs, {}},
         {"+82", u"+82 10-1234-5678"_qs, u"010-82-10-1234-5678"_qs, {}},
         {"+82 and the trunk 0", u"+82 010-1234-5678"_qs, u"010-82-10-1234-5678"_qs, {}},
         {"+82 (0)", u"+82 (0)2 123 4567"_qs, u"010-82-2-123-4567"_qs, {}},
         {"+82 and the trunk 0 without separator", u"+82010123456"_qs, u"010-82-10123456"_qs, {}},
         {"+86", u"+86 138 0013 8000"_qs, u"010-86-138-0013-8000"_qs, {}},
         {"+86 and the trunk 0", u"+86 010 6552 9988"_qs, u"010-86-10-6552-9988"_qs, {}},
-        {"+44 (0)", u"+44 (0)20 7946 0000"_qs, u"010-44-20-7946-0000"_qs, {}},
-        {"+39 keeps its 0", u"+39 06 1234 5678"_qs, u"010-39-06-1234-5678"_qs, {}},
         {"parentheses", u"(03) 1234-5678"_qs, u"03-1234-5678"_qs, {}},
         {"area code in parentheses", u"03(1234)5678"_qs, u"03-1234-5678"_qs, {}},
         {"dots", u"090.1234.5678"_qs, u"090-1234-5678"_qs, {}},
         {"runs of separators", u" 03 - 1234 -- 5678 "_qs, u"03-1234-5678"_qs, {}},
         {"full-width digits", u"０３－１２３４－５６７８"_qs, u"03-1234-5678"_qs, {}},
         {"tel: address with an extension", u"tel:+81-90-2222-3333;ext=12"_qs, u"090-2222-3333"_qs, u"12"_qs},
-        {"tel: address with a context", u"tel:0312345678;phone-context=example.com"_qs, u"0312345678"_qs, {}},
+        {"tel: address with a context",
+         u"tel:0312345678;phone-context=example.com"_qs,
+         u"03-1234-5678"_qs,
+         {}},
         {"x", u"03-1234-5678 x5555"_qs, u"03-1234-5678"_qs, u"5555"_qs},
         {"ext.", u"03-1234-5678 ext. 12"_qs, u"03-1234-5678"_qs, u"12"_qs},
-        {"pause", u"0312345678,,102"_qs, u"0312345678"_qs, u"102"_qs},
-        {"wait", u"0312345678w9#"_qs, u"0312345678"_qs, u"9#"_qs},
-        {"semicolon", u"0312345678;7"_qs, u"0312345678"_qs, u"7"_qs},
-        {"upper-case pause", u"03-1234-5678P102"_qs, u"03-1234-5678"_qs, u"102"_qs},
-        {"upper-case wait", u"0312345678W9#"_qs, u"0312345678"_qs, u"9#"_qs},
+        {"pause", u"0312345678,,102"_qs, u"03-1234-5678"_qs, u"102"_qs},
+        {"wait", u"0312345678w9#"_qs, u"03-1234-5678"_qs, u"9#"_qs},
+        {"upper-case pause", u"0312345678P102"_qs, u"03-1234-5678"_qs, u"102"_qs},
+        {"semicolon", u"0312345678;7"_qs, u"03-1234-5678"_qs, u"7"_qs},
+        {"a word after", u"163 296 0000 (US)"_qs, u"163-296-0000"_qs, {}, {u"(US)"_qs}},
+        {"a word with a digit after",
+         u"+1 650 253 0000 Nickname4"_qs,
+         u"010-1-650-253-0000"_qs,
+         {},
+         {u"Nickname4"_qs}},
+        {"words before, an extension after",
+         u"Office main: 03-1234-5678 x12"_qs,
+         u"03-1234-5678"_qs,
+         u"12"_qs,
+         {u"Office"_qs, u"main:"_qs}},
+        {"a Japanese word", u"会社 03-1234-5678"_qs, u"03-1234-5678"_qs, {}, {u"会社"_qs}},
+        {"upper-case wait", u"0312345678W9#"_qs, u"03-1234-5678"_qs, u"9#"_qs},
         {"letters", u"0120-ABC-DEF"_qs, {}, {}},
+        {"a word among the digits", u"03 home 1234"_qs, {}, {}},
+        {"only words", u"Nickname4"_qs, {}, {}},
         {"letters after x", u"03-1234-5678 x abc"_qs, {}, {}},
         {"hash", u"#9110"_qs, {}, {}},
         {"no digit", u"( - )"_qs, {}, {}},
+        {"a plus inside", u"03+1234"_qs, {}, {}},
     };
     for (const auto& r : rows) {
-        QTest::newRow(r.row) << r.written << r.number << r.extension;
+        QTest::newRow(r.row) << r.written << r.number << r.extension << r.words;
     }
 }
 
@@ -367,9 +409,11 @@ void TestVCard::numbers() {
     QFETCH(QString, written);
     QFETCH(QString, number);
     QFETCH(QString, extension);
+    QFETCH(QStringList, words);
     const std::optional<BookPhone> phone = BookNumber(written);
     QCOMPARE(phone ? phone->number : QString(), number);
     QCOMPARE(phone ? phone->extension : QString(), extension);
+    QCOMPARE(phone ? phone->words : QStringList(), words);
     if (phone) {
         QVERIFY(NumberIsValid(phone->number));
     }
@@ -386,7 +430,7 @@ void TestVCard::numbersOfCards_data() {
     QTest::newRow("upper-case pause")
         << QByteArray("TEL;TYPE=WORK:03-1234-5678P102") << QStringList{u"山田（内線102）|あ|03-1234-5678"_qs};
     QTest::newRow("upper-case wait") << QByteArray("TEL:0312345678W9")
-                                     << QStringList{u"山田（内線9）|あ|0312345678"_qs};
+                                     << QStringList{u"山田（内線9）|あ|03-1234-5678"_qs};
     QTest::newRow("+82") << QByteArray("TEL;TYPE=CELL:+82 10-1234-5678")
                          << QStringList{u"山田|あ|010-82-10-1234-5678"_qs};
     QTest::newRow("+86") << QByteArray("TEL;TYPE=CELL:+86 138 0013 8000")
@@ -614,6 +658,24 @@ void TestVCard::repeatsSummedUp() {
     QVERIFY(!QFile::exists(dir.filePath(u"out.dat"_qs)));
 }
 
+// Words beside a number are left out of it and named; a telex gives no entry and is no lost number.
+void TestVCard::wordsAndTelexes() {
+    const QByteArray vcf =
+        card30("Ann", "163 296 0000 (US)", "TEL;TYPE=TLX:123456 ABC\r\n") +
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Telex Only\r\nSORT-STRING:\xE3\x81\x82\r\nTEL;TYPE=TLX:"
+        "987654\r\nEND:VCARD\r\n";
+    const CardImport import = ImportCards(vcf, nullptr, nullptr);
+    QCOMPARE(entriesOf(import.entries), QStringList{u"Ann|あ|163-296-0000"_qs});
+    QCOMPARE(notesOf(import),
+             (QStringList{u"words 1 Ann: 電話番号「163 296 0000 (US)」の「(US)」は番号に入れませんでした"_qs,
+                          u"skipped 2 Telex Only: 電話番号がありません"_qs}));
+    QCOMPARE(import.lost, 0);
+    QVERIFY2(ImportNotes(import).contains(
+                 u"\n電話番号に添えた言葉を除いたもの 1件:\n"
+                 u"  1枚目「Ann」: 電話番号「163 296 0000 (US)」の「(US)」は番号に入れませんでした\n"_qs),
+             qPrintable(ImportNotes(import)));
+}
+
 // 3.0 lines are folded at 75 bytes, never inside a character (the read back would not match).
 void TestVCard::writerFoldWidth() {
     PhoneBook book;
@@ -659,7 +721,7 @@ void TestVCard::roundTrip() {
                    QString(64, u'名') + u"|な|3"_qs,
                });
     const QByteArray cards = ExportCards(book, version, dictionary());
-    QCOMPARE(cards.count("PRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\n"), 2);
+    QCOMPARE(cards.count("PRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\n"), book.Count());
     if (version == VCard::Version::V21) {
         QVERIFY(cards.contains("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"ﾔﾏﾀﾞ;ﾀﾛｳ;;;")));
         QVERIFY(cards.contains("N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"髙橋;①﨑;;;")));
@@ -672,20 +734,117 @@ void TestVCard::roundTrip() {
     QCOMPARE(entriesOf(again), entriesOf(book));
 }
 
+// One card per person where the book shows it is one, and the same book back from the cards.
+void TestVCard::exportMergesPeople_data() {
+    QTest::addColumn<QStringList>("book");
+    QTest::addColumn<QList<QStringList>>("linked"); // the entries of each of the sync's cards
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<QStringList>("merged");
+    QTest::addColumn<QString>("lines30"); // of the 3.0 export, where it shows the card
+    const QString yamada = u"山田 太郎|やまだたろう|"_qs;
+    QTest::newRow("the import's labels")
+        << QStringList{u"佐藤|さとう|1"_qs, u"山田 太郎（携帯）|やまだたろう|090-1111-2222"_qs,
+                       u"山田 太郎（自宅）|やまだたろう|0312345678"_qs,
+                       u"山田 太郎（勤務先 内線5555）|やまだたろう|03-9876-5432"_qs,
+                       u"山田 太郎（FAX）|やまだたろう|03-9876-5433"_qs}
+        << QList<QStringList>{} << 2
+        << QStringList{u"山田 太郎: 山田 太郎（携帯）、山田 太郎（自宅）、山田 太郎（勤務先 内線5555）、山田 太郎（FAX）"_qs}
+        << u"N:山田;太郎;;;\r\nFN:山田 "
+           u"太郎\r\nX-PHONETIC-LAST-NAME:やまだ\r\nX-PHONETIC-FIRST-NAME:たろう\r\n"
+           u"SORT-STRING:やまだたろう\r\nPRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\n"
+           u"TEL;TYPE=CELL:090-1111-2222\r\nTEL;TYPE=HOME:0312345678\r\nTEL;TYPE=WORK:03-9876-5432;ext="
+           u"5555\r\n"
+           u"TEL;TYPE=FAX:03-9876-5433\r\nEND:VCARD\r\n"_qs;
+    QTest::newRow("extensions alone, and a FAX's")
+        << QStringList{u"受付（内線1）|うけつけ|03-0000-0001"_qs, u"受付（内線2#）|うけつけ|03-0000-0001"_qs,
+                       u"受付（FAX 内線3）|うけつけ|03-0000-0002"_qs}
+        << QList<QStringList>{} << 1
+        << QStringList{u"受付: 受付（内線1）、受付（内線2#）、受付（FAX 内線3）"_qs}
+        << u"TEL:03-0000-0001;ext=1\r\nTEL:03-0000-0001;ext=2#\r\nTEL;TYPE=FAX:03-0000-0002;ext=3\r\n"_qs;
+    QTest::newRow("typed twice without labels")
+        << QStringList{yamada + u"1"_qs, yamada + u"2"_qs} << QList<QStringList>{} << 2 << QStringList{}
+        << u"FN:山田 太郎\r\n"_qs;
+    QTest::newRow("one label missing")
+        << QStringList{yamada + u"1"_qs, u"山田 太郎（携帯）|やまだたろう|2"_qs} << QList<QStringList>{} << 2
+        << QStringList{} << u"FN:山田 太郎（携帯）\r\n"_qs;
+    QTest::newRow("the same label twice")
+        << QStringList{u"山田（携帯）|やまだ|1"_qs, u"山田（携帯）|やまだ|2"_qs} << QList<QStringList>{} << 2
+        << QStringList{} << u"FN:山田（携帯）\r\n"_qs;
+    QTest::newRow("other readings") << QStringList{u"山田（自宅）|さんだ|2"_qs, u"山田（携帯）|やまだ|1"_qs}
+                                    << QList<QStringList>{} << 2 << QStringList{}
+                                    << u"FN:山田（携帯）\r\n"_qs;
+    QTest::newRow("a label alone") << QStringList{u"山田（携帯）|やまだ|1"_qs} << QList<QStringList>{} << 1
+                                   << QStringList{}
+                                   << u"FN:山田（携帯）\r\nX-PHONETIC-LAST-NAME:やまだ\r\n"_qs;
+    QTest::newRow("no label of the import's")
+        << QStringList{u"山田（会社）|やまだ|1"_qs, u"山田（自宅）|やまだ|2"_qs, u"山田(携帯)|やまだ|3"_qs,
+                       u"山田（携帯）|やまだ|"_qs}
+        << QList<QStringList>{} << 4 << QStringList{} << u"FN:山田(携帯)\r\n"_qs;
+    QTest::newRow("not neighbours") << QStringList{u"山田（携帯）|やまだ|1"_qs, u"山田 花子|やまだ|2"_qs,
+                                                   u"山田（自宅）|やまだ|3"_qs}
+                                    << QList<QStringList>{} << 3 << QStringList{}
+                                    << u"FN:山田（自宅）\r\n"_qs;
+    QTest::newRow("one card of the sync, a number of no kind")
+        << QStringList{u"Ann|あん|1"_qs, u"Ann（携帯）|あん|2"_qs, u"Bob|ぼぶ|3"_qs, u"Bob|ぼぶ|4"_qs}
+        << QList<QStringList>{{u"Ann|あん|1"_qs, u"Ann（携帯）|あん|2"_qs},
+                              {u"Bob|ぼぶ|3"_qs},
+                              {u"Bob|ぼぶ|4"_qs}}
+        << 3 << QStringList{u"Ann: Ann、Ann（携帯）"_qs} << u"FN:Ann\r\n"_qs;
+}
+
+void TestVCard::exportMergesPeople() {
+    QFETCH(QStringList, book);
+    QFETCH(QList<QStringList>, linked);
+    QFETCH(int, cards);
+    QFETCH(QStringList, merged);
+    QFETCH(QString, lines30);
+    PhoneBook b;
+    fill(b, book);
+    QCOMPARE(entriesOf(b), book);
+    std::vector<std::vector<CardEntry>> links;
+    for (const QStringList& card : linked) {
+        links.emplace_back();
+        for (const QString& e : card) {
+            const QStringList f = e.split(u'|');
+            links.back().push_back({f[0], f[1], f[2]});
+        }
+    }
+    for (const VCard::Version version : {VCard::Version::V30, VCard::Version::V21}) {
+        const CardExport exported = ExportBook(b, version, dictionary(), links);
+        QCOMPARE(exported.cardCount, cards);
+        QCOMPARE(exported.cards.count("BEGIN:VCARD"), cards);
+        QStringList shown;
+        for (const auto& [name, entries] : exported.merged) {
+            shown << name + u": "_qs + entries.join(u"、");
+        }
+        QCOMPARE(shown, merged);
+        if (version == VCard::Version::V30) {
+            QVERIFY2(QString::fromUtf8(exported.cards).contains(lines30), exported.cards.constData());
+        }
+        const CardImport import = ImportCards(exported.cards, nullptr, dictionary());
+        QCOMPARE(notesOf(import), QStringList{});
+        QCOMPARE(entriesOf(import.entries), book);
+    }
+}
+
 void TestVCard::exportSplitsReadings_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("lines");
     QTest::newRow("by the family name")
         << u"山田 太郎|やまだたろう|1"_qs
-        << u"N:山田;太郎;;;\r\nFN:山田 太郎\r\nX-PHONETIC-LAST-NAME:やまだ\r\nX-PHONETIC-FIRST-NAME:たろう\r\n"_qs;
+        << u"N:山田;太郎;;;\r\nFN:山田 "
+           u"太郎\r\nX-PHONETIC-LAST-NAME:やまだ\r\nX-PHONETIC-FIRST-NAME:たろう\r\n"
+           u"SORT-STRING:やまだたろう\r\n"_qs;
     QTest::newRow("by the given name when the family name reads otherwise")
         << u"東海林 花子|とうかいりんはなこ|1"_qs
         << u"X-PHONETIC-LAST-NAME:とうかいりん\r\nX-PHONETIC-FIRST-NAME:はなこ\r\n"_qs;
     QTest::newRow("unsplit when neither fits")
-        << u"山田 太郎|あいうえお|1"_qs << u"X-PHONETIC-LAST-NAME:あいうえお\r\nTEL:1\r\n"_qs;
-    QTest::newRow("no space")
-        << u"山田太郎|やまだたろう|1"_qs
-        << u"N:山田太郎;;;;\r\nFN:山田太郎\r\nX-PHONETIC-LAST-NAME:やまだたろう\r\nTEL:1\r\n"_qs;
+        << u"山田 太郎|あいうえお|1"_qs
+        << u"X-PHONETIC-LAST-NAME:あいうえお\r\nSORT-STRING:あいうえお\r\n"_qs;
+    QTest::newRow("no space") << u"山田太郎|やまだたろう|1"_qs
+                              << u"N:山田太郎;;;;\r\nFN:山田太郎\r\nX-PHONETIC-LAST-NAME:"
+                                 u"やまだたろう\r\nSORT-STRING:やまだたろう\r\n"
+                                 u"PRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\nTEL:1\r\n"_qs;
     QTest::newRow("no number, no reading")
         << u"名前||"_qs << u"FN:名前\r\nPRODID:-//PELNOVA210//PELVCARD 2.10//JA\r\nEND:VCARD\r\n"_qs;
 }
@@ -786,6 +945,35 @@ void TestVCard::filesReplaceSafely() {
     // Nothing that is not a file of cards is read.
     QVERIFY(!ImportFile(dir.path(), QString(), dir.filePath(u"x.dat"_qs), dictionary()).ok);
     QVERIFY(!QFile::exists(dir.filePath(u"x.dat"_qs)));
+}
+
+// The entries that one card of the last sync gave go out as one card, named in the report; the
+// state of another book is not taken.
+void TestVCard::exportFollowsTheSyncState() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    const QString vcf = dir.filePath(u"out.vcf"_qs);
+    PhoneBook b;
+    fill(b, {u"Ann|あん|1"_qs, u"Ann（携帯）|あん|2"_qs});
+    const QByteArray bytes = BookBytes(b);
+    WriteTestFile(book, bytes);
+    StateFile state;
+    state.state.bookDigest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    SyncedCard card;
+    card.href = u"/ann.vcf"_qs;
+    card.entries = {{u"Ann"_qs, u"あん"_qs, u"1"_qs}, {u"Ann（携帯）"_qs, u"あん"_qs, u"2"_qs}};
+    state.state.cards.push_back(card);
+    WriteTestFile(SyncStatePath(book), StateFileBytes(state));
+    const CardFileResult exported = ExportFile(book, vcf, VCard::Version::V30, dictionary());
+    QVERIFY(exported.ok);
+    QCOMPARE(exported.report, u"2件の項目をvCard 3.0（UTF-8）で書き出しました（カード1枚）。\n\n"
+                              u"一人のカードにまとめたもの 1枚:\n  「Ann」: Ann、Ann（携帯）\n"_qs);
+    QCOMPARE(entriesOf(ImportCards(ReadTestFile(vcf), nullptr, dictionary()).entries), entriesOf(b));
+
+    // Without the state, a name without a label is another person's.
+    QVERIFY(QFile::remove(SyncStatePath(book)));
+    QCOMPARE(ExportFile(book, vcf, VCard::Version::V30, dictionary()).report,
+             u"2件の項目をvCard 3.0（UTF-8）で書き出しました。\n"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestVCard)

@@ -55,6 +55,7 @@ class TestVCardWindow : public QObject {
 private slots:
     void importThenExport();
     void replacingAsksFirst();
+    void bookWithEntriesAddedToByDefault();
     void tooManyWritesNothing();
     void readingsAsked_data();
     void readingsAsked();
@@ -116,11 +117,14 @@ void TestVCardWindow::importThenExport() {
     files.Answer(cards);
     w.click("Command2");
     QCOMPARE(files.calls[3].defaultName, u"pelnova210.vcf"_qs);
-    QCOMPARE(w.report(), u"3件の項目をvCard 2.1（Shift_JIS）で書き出しました。\n"_qs);
+    QCOMPARE(w.report(),
+             u"3件の項目をvCard 2.1（Shift_JIS）で書き出しました（カード2枚）。\n\n"
+             u"一人のカードにまとめたもの 1枚:\n  「髙橋 一郎」: 髙橋 一郎（携帯）、髙橋 一郎（自宅）\n"_qs);
     const QByteArray written = ReadTestFile(cards);
-    QVERIFY(written.contains("VERSION:2.1\r\nN;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"髙橋;一郎（携帯）;;;")));
-    // The dictionary does not know 髙, so the reading is not split.
-    QVERIFY(written.contains("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"ﾀｶﾊｼｲﾁﾛｳ;;;;")));
+    QVERIFY(written.contains("VERSION:2.1\r\nN;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"髙橋;一郎;;;")));
+    QVERIFY(written.contains("TEL;CELL:090-1234-5678\r\nTEL;HOME:03-1234-5678\r\n"));
+    // The dictionary does not know 髙, but it knows the given name, which splits the reading.
+    QVERIFY(written.contains("SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:" + Cp932::Encode(u"ﾀｶﾊｼ;ｲﾁﾛｳ;;;")));
 }
 
 void TestVCardWindow::replacingAsksFirst() {
@@ -166,6 +170,57 @@ void TestVCardWindow::replacingAsksFirst() {
              qPrintable(w.report()));
     QCOMPARE(ReadBook(ReadTestFile(book), loaded).outcome, LoadOutcome::Loaded);
     QCOMPARE(loaded.Names(1), u"鈴木 一朗"_qs);
+}
+
+// A book with entries chosen as the output is added to unless the user says otherwise, and the
+// questions count what a replacement would lose; an empty book is added to without one.
+void TestVCardWindow::bookWithEntriesAddedToByDefault() {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(u"pelnova210.dat"_qs);
+    WriteTestFile(book, ReadTestFile(QStringLiteral(TEST_DATA "../../resources/data/pelnova210.dat")));
+    Window w;
+    FileDialog::Recorder files;
+    MessageBox::Recorder boxes;
+    w.pickCards(files, QStringLiteral(TEST_DATA "vcard/smartphone30.vcf"));
+    files.Answer(book);
+    w.click("Command2");
+    QCOMPARE(boxes.calls.size(), size_t(1));
+    QCOMPARE(boxes.calls[0].title, u"変換完了の確認"_qs);
+
+    w.pickCards(files, QStringLiteral(TEST_DATA "vcard/sortas40.vcf"));
+    files.Answer(book);
+    w.click("Command2"); // the default answer
+    QCOMPARE(boxes.calls.size(), size_t(3));
+    QCOMPARE(boxes.calls[1].title, u"追加の確認"_qs);
+    QCOMPARE(boxes.calls[1].text,
+             QDir::toNativeSeparators(book) +
+                 u" には既に4件の項目があります。\r\nカードをこのデーターファイルに追加しますか？"
+                 u"\r\n（「いいえ」を選ぶと置き換えを確かめます）"_qs);
+    QCOMPARE(boxes.calls[1].buttons, MessageBox::Buttons::YesNo);
+    PhoneBook loaded;
+    QCOMPARE(ReadBook(ReadTestFile(book), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(loaded.Count(), int16_t(5));
+    const QByteArray five = ReadTestFile(book);
+
+    // Not added, and then not replaced either: nothing is written.
+    w.pickCards(files, QStringLiteral(TEST_DATA "vcard/phone21_sjis.vcf"));
+    files.Answer(book);
+    boxes.Answer(MessageBox::Answer::No);
+    w.click("Command2");
+    QCOMPARE(boxes.calls.size(), size_t(5));
+    QCOMPARE(boxes.calls[4].title, u"上書きの確認"_qs);
+    QCOMPARE(boxes.calls[4].text,
+             QDir::toNativeSeparators(book) +
+                 u" を置き換えると、その5件の項目はなくなります。\r\n置き換えますか？"_qs);
+    QCOMPARE(boxes.calls[4].buttons, MessageBox::Buttons::YesNoDefaultNo);
+    QCOMPARE(ReadTestFile(book), five);
+
+    files.Answer(book);
+    boxes.Answer(MessageBox::Answer::No);
+    boxes.Answer(MessageBox::Answer::Yes);
+    w.click("Command2");
+    QCOMPARE(ReadBook(ReadTestFile(book), loaded).outcome, LoadOutcome::Loaded);
+    QCOMPARE(loaded.Count(), int16_t(3));
 }
 
 void TestVCardWindow::tooManyWritesNothing() {

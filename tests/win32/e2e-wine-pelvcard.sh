@@ -3,8 +3,9 @@
 # on a Japanese Windows, against the Linux program on the same files. A 2.1 Shift_JIS file and a
 # 3.0 file (readings from the cards and from the dictionary) are imported into a book and the book
 # exported as 2.1 and as 3.0, once from cmd.exe and once through the window by keystrokes; every
-# file must be byte for byte the Linux program's. From cmd.exe also: the exit status, and the
-# output on a console (a pseudo terminal) in Japanese whatever the console's code page.
+# file must be byte for byte the Linux program's. From cmd.exe also: the exit status, the
+# output on a console (a pseudo terminal) in Japanese whatever the console's code page, and the
+# README's import into the empty book of a folder as the zip unpacks it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/e2e-lib.sh"
@@ -43,6 +44,12 @@ cp "$data/vcard/dictionary21_sjis.vcf" "$data/vcard/dictionary30.vcf" "$work/lin
     "$linux" --export book.dat cards21.vcf --v21 >cards21.out
     "$linux" --export book.dat cards30.vcf >cards30.out
 ) || fail "the Linux program failed"
+# The README's first command, in a folder as the zip unpacks it: the empty book there is added to.
+shipped=$data/../../resources/data/pelnova210.dat
+mkdir "$work/linux/readme"
+cp "$shipped" "$data/vcard/dictionary21_sjis.vcf" "$work/linux/readme/"
+(cd "$work/linux/readme" && "$linux" --import dictionary21_sjis.vcf pelnova210.dat >readme.out) ||
+    fail "the Linux program did not add to the empty book"
 decoded "$work/linux/book.dat" | grep -qx "やまだたろう"$'\r' || fail "no reading from the dictionary for 山田太郎"
 decoded "$work/linux/book.dat" | grep -qx "しょうじ"$'\r' || fail "no reading from the dictionary for 東海林"
 decoded "$work/linux/book.dat" | grep -qx "たかはしいちろう"$'\r' || fail "no reading from the card for 髙橋一郎"
@@ -75,6 +82,13 @@ for f in first.dat book.dat cards21.vcf cards30.vcf first.out book.out cards21.o
         diff <(od -c "$work/linux/$f") <(od -c "$f") | head -20
         fail "$f from cmd.exe differs from Linux's"
     }
+done
+readme=$(folder readme)
+cp "$shipped" "$readme/"
+(cd "$readme" && run cmd /c pelvcard --import dictionary21_sjis.vcf pelnova210.dat >readme.out) ||
+    fail "the README's import into the unzipped folder's book failed"
+for f in pelnova210.dat readme.out; do
+    cmp "$work/linux/readme/$f" "$readme/$f" || fail "$f of the README's import differs from Linux's"
 done
 status=0
 run cmd /c pelvcard --export book.dat >/dev/null 2>&1 || status=$?
