@@ -1,7 +1,7 @@
 // Requests and times of the CardDAV client against a real Radicale on 127.0.0.1 (plain HTTP):
 // a sync with nothing to do, the first sync of 1000 cards, and the same with discovery.
+#include "carddav/CardDav.h"
 #include "tests/support/DavServer.h"
-#include "vcard/CardDav.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include <libebook-contacts/libebook-contacts.h>
 
 #include "bench/SampleNames.h"
-#include "vcard/BookCards.h"
+#include "cards/BookCards.h"
 #include "vcard/VCard.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Export and import of a full book of 1000 Japanese names, both card versions; the import once
 // with the readings the cards carry and once with every reading left to the dictionary.
 #include "bench/SampleNames.h"
-#include "vcard/BookCards.h"
+#include "cards/BookCards.h"
 
 #include <benchmark/benchmark.h>
 

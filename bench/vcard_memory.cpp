@@ -2,11 +2,11 @@
 // the script can measure the window's memory as it measures the command line's.
 //   vcard_memory make one|params|lines|empty|real MIB OUT.vcf
 //   vcard_memory window IN.vcf OUT.dat
+#include "apps/pelvcard/VCardForm.h"
 #include "bench/SampleNames.h"
+#include "cards/Kana.h"
+#include "cards/ReadingDictionary.h"
 #include "cp932/Cp932.h"
-#include "vcard/Kana.h"
-#include "vcard/ReadingDictionary.h"
-#include "vcard/VCardForm.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 

@@ -2,18 +2,18 @@
 
 #include "book/EntryRules.h"
 #include "book/PhoneBook.h"
+#include "carddav/CardDav.h"
+#include "cards/BookCards.h"
+#include "cards/CardFiles.h"
+#include "cards/Kana.h"
 #include "converters/Conversions.h"
 #include "cp932/Cp932.h"
 #include "storage/BookFile.h"
 #include "storage/Lines.h"
 #include "storage/NumberText.h"
 #include "storage/Settings.h"
+#include "sync/SyncState.h"
 #include "tests/support/IcuCp932.h"
-#include "vcard/BookCards.h"
-#include "vcard/CardDav.h"
-#include "vcard/CardFiles.h"
-#include "vcard/Kana.h"
-#include "vcard/SyncState.h"
 
 #include <QFile>
 #include <QRegularExpression>

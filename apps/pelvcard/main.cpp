@@ -1,7 +1,7 @@
+#include "apps/pelvcard/CommandLine.h"
+#include "apps/pelvcard/VCardForm.h"
+#include "cards/ReadingDictionary.h"
 #include "desktop/WindowSystem.h"
-#include "vcard/CommandLine.h"
-#include "vcard/ReadingDictionary.h"
-#include "vcard/VCardForm.h"
 #include "widgets/JapaneseUi.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "vcard/CardDav.h"
+#include "carddav/CardDav.h"
 
 #include <QSslSocket>
 #include <QTest>

@@ -1,6 +1,6 @@
 // PELVCARD's reading dictionary on Windows: MeCab linked statically, the dictionary in dic/ beside
 // the program. Started with "open", the program only opens it and prints MeCab's reason.
-#include "vcard/ReadingDictionary.h"
+#include "cards/ReadingDictionary.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,0 @@
-#include "vcard/MecabFiles.h"
-
-MecabFiles MecabFilesInUse() {
-    return {QByteArrayLiteral("/dev/null"), QByteArrayLiteral(PELNOVA_MECAB_DICDIR)};
-}
