@@ -6,6 +6,13 @@
 #include <map>
 #include <vector>
 
+// The most a source hands up, so that the sync's state can keep all of it: no card beyond these; a
+// longer token is not passed on (the next sync lists without one), a longer ETag is passed empty.
+inline constexpr qsizetype longestSyncToken = 4096; // bytes
+inline constexpr qsizetype longestHref = 512;       // bytes of UTF-8
+inline constexpr qsizetype longestEtag = 128;
+inline constexpr int mostCards = 10000;
+
 // One card as the address book server holds it.
 struct RemoteCard {
     QString href;    // its path on the server, unique within the address book

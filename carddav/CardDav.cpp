@@ -1,7 +1,6 @@
 #include "carddav/CardDav.h"
 
 #include "carddav/ServerAddress.h"
-#include "sync/SyncState.h"
 
 #include <QAuthenticator>
 #include <QCryptographicHash>

@@ -3,9 +3,6 @@
 #include "storage/BookFile.h"
 #include "storage/ReadFile.h"
 #include "storage/SafeFile.h"
-#include "sync/SyncState.h"
-
-#include <QCryptographicHash>
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,25 +38,6 @@ bool ReadBookFile(const QString& path, PhoneBook& book, QString& failure) {
     return true;
 }
 
-// The entries that each card of the last sync gave, from the state beside the book.
-std::vector<std::vector<CardEntry>> LinkedEntries(const QString& bookPath) {
-    QByteArray bytes;
-    QByteArray book;
-    if (!ReadWholeFile(SyncStatePath(bookPath), bytes) || !ReadWholeFile(bookPath, book)) {
-        return {};
-    }
-    const std::optional<StateFile> file = ReadStateFile(bytes);
-    if (!file) {
-        return {};
-    }
-    std::vector<std::vector<CardEntry>> linked;
-    for (const SyncedCard& card :
-         StateForBook(*file, QCryptographicHash::hash(book, QCryptographicHash::Sha256)).cards) {
-        linked.push_back(card.entries);
-    }
-    return linked;
-}
-
 QString NotWritten(const QString& path) {
     return QStringLiteral("ファイル（%1）に書き込めませんでした。").arg(ShownPath(path));
 }
@@ -67,13 +45,14 @@ QString NotWritten(const QString& path) {
 } // namespace
 
 CardFileResult ExportFile(const QString& bookPath, const QString& vcfPath, VCard::Version version,
-                          ReadingDictionary* dictionary, const Progress& progress) {
+                          ReadingDictionary* dictionary, const std::vector<std::vector<CardEntry>>& linked,
+                          const Progress& progress) {
     PhoneBook book;
     QString failure;
     if (!ReadBookFile(bookPath, book, failure)) {
         return {false, failure};
     }
-    const CardExport cards = ExportBook(book, version, dictionary, LinkedEntries(bookPath), progress);
+    const CardExport cards = ExportBook(book, version, dictionary, linked, progress);
     if (!ReplaceFile(vcfPath, cards.cards)) {
         return {false, NotWritten(vcfPath)};
     }

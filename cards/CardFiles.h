@@ -14,8 +14,11 @@ struct CardFileResult {
     bool cancelled = false; // the user cancelled the readings: nothing was written
 };
 
+// linked: the entries that each card of the last sync gave, each group written as one card.
 CardFileResult ExportFile(const QString& bookPath, const QString& vcfPath, VCard::Version version,
-                          ReadingDictionary* dictionary, const Progress& progress = {});
+                          ReadingDictionary* dictionary,
+                          const std::vector<std::vector<CardEntry>>& linked = {},
+                          const Progress& progress = {});
 // intoPath empty: a new book. An import that adds no entry writes nothing and is not ok.
 CardFileResult ImportFile(const QString& vcfPath, const QString& intoPath, const QString& bookPath,
                           ReadingDictionary* dictionary, const Progress& progress = {},

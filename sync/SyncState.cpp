@@ -1,5 +1,8 @@
 #include "sync/SyncState.h"
 
+#include "storage/ReadFile.h"
+
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -196,4 +199,22 @@ QByteArray ListingToken(const SyncState& state, const QDateTime& now) {
 
 const SyncState& StateForBook(const StateFile& file, const QByteArray& bookDigest) {
     return file.pending && file.pending->bookDigest == bookDigest ? *file.pending : file.state;
+}
+
+std::vector<std::vector<CardEntry>> LinkedEntries(const QString& bookPath) {
+    QByteArray bytes;
+    QByteArray book;
+    if (!ReadWholeFile(SyncStatePath(bookPath), bytes) || !ReadWholeFile(bookPath, book)) {
+        return {};
+    }
+    const std::optional<StateFile> file = ReadStateFile(bytes);
+    if (!file) {
+        return {};
+    }
+    std::vector<std::vector<CardEntry>> linked;
+    for (const SyncedCard& card :
+         StateForBook(*file, QCryptographicHash::hash(book, QCryptographicHash::Sha256)).cards) {
+        linked.push_back(card.entries);
+    }
+    return linked;
 }

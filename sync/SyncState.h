@@ -1,5 +1,6 @@
 #pragma once
 
+#include "carddav/AddressBookSource.h"
 #include "cards/BookCards.h"
 
 #include <QByteArray>
@@ -13,14 +14,9 @@
 // book file itself holds nothing of the sync.
 
 // The most the state keeps, so that what a sync writes always reads back: two states (the
-// pending one beside) of mostCards cards at the longest stay well within largestStateFile. The
-// address book source takes no card beyond them; a longer token is not kept (the next sync
-// lists without one), a longer ETag or UID is kept empty.
-inline constexpr qsizetype longestSyncToken = 4096; // bytes
-inline constexpr qsizetype longestHref = 512;       // bytes of UTF-8
-inline constexpr qsizetype longestEtag = 128;
+// pending one beside) of mostCards cards at the longest (the source's bounds) stay well within
+// largestStateFile. A longer UID is kept empty.
 inline constexpr qsizetype longestUid = 256; // characters
-inline constexpr int mostCards = 10000;
 inline constexpr qint64 largestStateFile = 64 * 1024 * 1024;
 
 // Where the cards come from. The password is never kept here.
@@ -70,6 +66,10 @@ inline QString SyncStatePath(const QString& bookPath) {
 }
 // The absolute path the state names a book by (links resolved where the book exists).
 QString BookIdentityPath(const QString& bookPath);
+
+// The entries that each card of the last sync gave, from the state beside the book at bookPath (for
+// the export to keep a person's numbers on one card); none without a state of this book.
+std::vector<std::vector<CardEntry>> LinkedEntries(const QString& bookPath);
 
 // The state file's bytes. A pending state is the one that holds once the book has been written
 // with the digest it names; until then the state stands.

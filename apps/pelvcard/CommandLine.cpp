@@ -312,9 +312,9 @@ int RunCommandLine(const QStringList& arguments) {
     }
     const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
     const CardFileResult result =
-        exporting
-            ? ExportFile(plain[0], output, v21 ? VCard::Version::V21 : VCard::Version::V30, dictionary.get())
-            : ImportFile(plain[0], into, output, dictionary.get());
+        exporting ? ExportFile(plain[0], output, v21 ? VCard::Version::V21 : VCard::Version::V30,
+                               dictionary.get(), LinkedEntries(plain[0]))
+                  : ImportFile(plain[0], into, output, dictionary.get());
     Print(result.ok && result.leftOut == 0 ? stdout : stderr,
           (result.ok ? replaced : QString()) + result.report);
     if (!result.ok) {

@@ -6,6 +6,7 @@
 #include "apps/pelvcard/SyncForm.h"
 #include "cards/CardFiles.h"
 #include "storage/SafeFile.h"
+#include "sync/SyncState.h"
 #include "widgets/FileDialog.h"
 #include "widgets/MessageBox.h"
 
@@ -139,7 +140,7 @@ void VCardForm::Command2_Click() {
     const CardFileResult result =
         out ? ExportFile(inputPath_, *output,
                          ui->Check1->isChecked() ? VCard::Version::V21 : VCard::Version::V30, dictionary_,
-                         progress)
+                         LinkedEntries(inputPath_), progress)
             : ImportFile(inputPath_, into, *output, dictionary_, progress,
                          [this](std::vector<UnreadCard>& unread) {
                              ui->Label6->setText(QStringLiteral("ふりがなの入力を待っています"));

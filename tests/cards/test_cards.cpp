@@ -964,7 +964,8 @@ void TestVCard::exportFollowsTheSyncState() {
     card.entries = {{u"Ann"_qs, u"あん"_qs, u"1"_qs}, {u"Ann（携帯）"_qs, u"あん"_qs, u"2"_qs}};
     state.state.cards.push_back(card);
     WriteTestFile(SyncStatePath(book), StateFileBytes(state));
-    const CardFileResult exported = ExportFile(book, vcf, VCard::Version::V30, dictionary());
+    const CardFileResult exported =
+        ExportFile(book, vcf, VCard::Version::V30, dictionary(), LinkedEntries(book));
     QVERIFY(exported.ok);
     QCOMPARE(exported.report, u"2件の項目をvCard 3.0（UTF-8）で書き出しました（カード1枚）。\n\n"
                               u"一人のカードにまとめたもの 1枚:\n  「Ann」: Ann、Ann（携帯）\n"_qs);
@@ -972,7 +973,7 @@ void TestVCard::exportFollowsTheSyncState() {
 
     // Without the state, a name without a label is another person's.
     QVERIFY(QFile::remove(SyncStatePath(book)));
-    QCOMPARE(ExportFile(book, vcf, VCard::Version::V30, dictionary()).report,
+    QCOMPARE(ExportFile(book, vcf, VCard::Version::V30, dictionary(), LinkedEntries(book)).report,
              u"2件の項目をvCard 3.0（UTF-8）で書き出しました。\n"_qs);
 }
 

@@ -3,7 +3,7 @@
 // Real CardDAV servers for the tests and benchmarks, each on 127.0.0.1 with its own storage folder:
 // Debian's Radicale (with a password file, optionally over TLS with a self-signed certificate),
 // Xandikos (no authentication of its own) and Sabre/DAV (the tests' own tests/support/sabre/server.php,
-// Basic or Digest), any of them with the tests' fault proxy (tests/vcard/dav_proxy.py) in front.
+// Basic or Digest), any of them with the tests' fault proxy (tests/support/dav_proxy.py) in front.
 
 #include <QAuthenticator>
 #include <QByteArray>
