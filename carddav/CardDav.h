@@ -1,16 +1,14 @@
 #pragma once
 
 #include "carddav/AddressBookSource.h"
+#include "carddav/DavSession.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QNetworkAccessManager;
 
 // One account on a CardDAV server, as the user gave it and as the last sync left it.
 struct CardDavAccount {
@@ -56,69 +54,43 @@ public:
     QUrl AddressBookUrl() const { return account.addressBookUrl; }
     // The SHA-256 fingerprint (colon-separated hex) of a certificate that was refused as untrusted
     // in the last call, for the caller to show and, once accepted, pass back in the account.
-    QByteArray RefusedFingerprint() const { return refusedFingerprint; }
-    SourceAccess Access() const override { return {signedIn, passwordRefused, refusedFingerprint}; }
+    QByteArray RefusedFingerprint() const { return session.RefusedFingerprint(); }
+    SourceAccess Access() const override {
+        return {session.SignedIn(), session.PasswordRefused(), session.RefusedFingerprint()};
+    }
 
     // Waits asked for by the server (Retry-After), in seconds; tests replace the sleeping.
-    void SetWait(std::function<void(int seconds)> wait);
+    void SetWait(std::function<void(int seconds)> wait) { session.SetWait(std::move(wait)); }
     // How long a request may stay without any traffic before it is given up.
-    void SetTimeout(int milliseconds) { timeoutMs = milliseconds; }
+    void SetTimeout(int milliseconds) { session.SetTimeout(milliseconds); }
     // All the work from now on (discovery, listings, fetches and the server's waits) ends within
     // this many seconds.
-    void SetDeadline(int seconds);
+    void SetDeadline(int seconds) { session.SetDeadline(seconds); }
     // An answer that has begun must bring at least bytes in each window of milliseconds after
     // its first byte (a server that trickles its answer holds the sync no longer).
-    void SetMinimumRate(qint64 bytes, int milliseconds) {
-        rateBytes = bytes;
-        rateWindowMs = milliseconds;
-    }
+    void SetMinimumRate(qint64 bytes, int milliseconds) { session.SetMinimumRate(bytes, milliseconds); }
     // The most one answer may bring; a multiget over it is asked again in halves.
-    void SetAnswerLimit(qsizetype bytes) { answerLimit = bytes; }
+    void SetAnswerLimit(qsizetype bytes) { session.SetAnswerLimit(bytes); }
 
     static constexpr int maxMultiget = 100; // hrefs per addressbook-multiget
     // 100 cards with photos of a phone's size fit in one answer.
-    static constexpr qsizetype largestAnswer = 32 * 1024 * 1024;
+    static constexpr qsizetype largestAnswer = DavSession::largestAnswer;
     static constexpr qsizetype largestCard = 2 * 1024 * 1024;
-    static constexpr int mostDepth = 64; // elements open at once in a server's XML
+    static constexpr int mostDepth = mostDavDepth; // elements open at once in a server's XML
 
 private:
-    struct Reply;
     struct Listing;
-    Reply Send(const QByteArray& method, const QUrl& url, const QByteArray& body, const char* depth,
-               bool followRedirects = false);
-    bool Allowed(const QUrl& url) const;
-    QString Refusal(const QUrl& url) const;
     bool FindBook(const QUrl& home, DiscoveryResult& result);
-    QString Failure(const Reply& reply, const QString& what) const;
+    void Choose(DiscoveryResult& result);
     bool ListBySync(const QByteArray& token, Listing& listing, RemoteChanges& changes);
     bool ListByEtags(Listing& listing, RemoteChanges& changes);
     bool Fetch(const std::vector<QString>& hrefs, const std::map<QString, QByteArray>& listed,
                RemoteChanges& changes, std::vector<QString>& gone);
+    bool Wanted(const Listing& listing, const std::map<QString, QByteArray>& known, RemoteChanges& changes,
+                std::vector<QString>& wanted, std::map<QString, QByteArray>& listed) const;
 
     CardDavAccount account;
-    QUrl named;         // the server the user named: the password goes there, or where the rule allows
-    QString namedError; // why the server's address cannot be used
-    std::unique_ptr<QNetworkAccessManager> network;
-    std::function<void(int)> wait;
-    int timeoutMs = 60000;
-    QDeadlineTimer deadline = QDeadlineTimer::Forever;
-    int deadlineSeconds = 0;
-    qint64 rateBytes = 16 * 1024;
-    int rateWindowMs = 30000;
-    qsizetype answerLimit = largestAnswer;
-    int requests = 0;
+    DavSession session;
     bool bookSyncCollection = false;
     bool bookSyncKnown = false;
-    QByteArray refusedFingerprint;
-    bool signedIn = false;
-    bool passwordRefused = false;
 };
-
-// What the reader of a server's multistatus answers takes from any bytes, for the fuzz target.
-struct MultiStatusSummary {
-    bool ok = false; // well-formed, complete and within the depth
-    int responses = 0;
-    qsizetype textBytes = 0; // of the hrefs, ETags, cards and names taken
-    QByteArray syncToken;
-};
-MultiStatusSummary SummarizeMultiStatus(const QByteArray& xml, const QUrl& base);
