@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -292,8 +291,8 @@ QString Size(qsizetype bytes) {
                                 : QStringLiteral("%1 KB").arg(bytes / 1024);
 }
 
-// A server error of a token's listing that a listing without the token may not meet; not the
-// server's being busy (its Retry-After) or full.
+// A server error on a listing by a token, which a listing without one may well not meet; not
+// the server's being busy (it says when to come back) nor its being full.
 bool TokenFailed(int status) {
     return status >= 500 && status <= 599 && status != 503 && status != 507;
 }
