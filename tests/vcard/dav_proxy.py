@@ -11,7 +11,8 @@ name), stall (no answer for 20 s), cut (half the reply, then the connection clos
 said more), short (half the reply without a length, then closed), nosync (the collection does
 not offer sync-collection).
 Hostile answers: endless (a 207 in chunks that never ends), huge:MB (a 207 of that many MiB),
-deep (XML nested 100000 deep), many:N (a listing of N cards), trickle (the reply one byte a second), bigtoken:MB (the sync
+deep (XML nested 100000 deep), many:N (a listing of N cards), endlessheader (a header line that never
+ends), trickle (the reply one byte a second), bigtoken:MB (the sync
 token replaced by one of that many MiB), servererror (500), backtoken (no changes and the first
 token the proxy saw for the collection, as a server that made the address book anew answers).
 Each stops by itself once the client has gone or after 1 GiB.
@@ -197,6 +198,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif fault == "deep":
             self.answer(207, {"Content-Type": "application/xml; charset=utf-8"},
                         head + b"<d:response>" + b"<d:prop>" * 100000 + b"</d:prop>" * 100000 + b"</d:response></d:multistatus>")
+        elif fault == "endlessheader":
+            self.wfile.write(b"HTTP/1.1 207 Multi-Status\r\nX-Pad: ")
+            sent = 0
+            while sent < MOST_SENT and self.send(b"a" * MIB):
+                sent += MIB
+            self.close_connection = True
         elif fault.startswith("many:"):
             self.answer(207, {"Content-Type": "application/xml; charset=utf-8"},
                         head + b"".join(RESPONSE % i for i in range(int(fault[5:]))) + b"</d:multistatus>")

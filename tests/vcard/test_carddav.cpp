@@ -299,6 +299,8 @@ private slots:
             << QByteArray("huge:512 1 listing") << false << "大きすぎる" << std::vector<int>{};
         QTest::newRow("10001 cards") << QByteArray("many:10001 1 listing") << false << "多すぎる（10000枚"
                                      << std::vector<int>{};
+        QTest::newRow("endless header")
+            << QByteArray("endlessheader 1 listing") << false << "応えなかった" << std::vector<int>{};
         QTest::newRow("XML nested 100000 deep")
             << QByteArray("deep 1 listing") << false << "入れ子が深すぎる" << std::vector<int>{};
         QTest::newRow("listing trickles a byte a second")
