@@ -12,7 +12,7 @@ said more), short (half the reply without a length, then closed), nosync (the co
 not offer sync-collection).
 Hostile answers: endless (a 207 in chunks that never ends), huge:MB (a 207 of that many MiB),
 deep (XML nested 100000 deep), many:N (a listing of N cards), endlessheader (a header line that never
-ends), trickle (the reply one byte a second), bigtoken:MB (the sync
+ends), gzipbomb (1 GiB of XML in 1 MB of gzip), trickle (the reply one byte a second), bigtoken:MB (the sync
 token replaced by one of that many MiB), servererror (500), backtoken (no changes and the first
 token the proxy saw for the collection, as a server that made the address book anew answers).
 Each stops by itself once the client has gone or after 1 GiB.
@@ -25,16 +25,32 @@ import re
 import sys
 import threading
 import time
+import zlib
 
 UPSTREAM = ("127.0.0.1", int(sys.argv[1]))
 lock = threading.Lock()
 faults = []  # [name, count, kind]
 stats = {"requests": 0, "maxhrefs": 0}
 first_tokens = {}  # path -> the first sync token its listings gave
+made = {}  # answers made once
 MIB = 1024 * 1024
 MOST_SENT = 1024 * MIB
 RESPONSE = (b"<d:response><d:href>/taro/endless/%08d.vcf</d:href><d:propstat><d:prop>"
             b"<d:getetag>\"e\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
+
+
+def gzip_bomb():
+    """A multistatus of 1 GiB, padded with blanks, as gzip (about 1 MB), made once."""
+    with lock:
+        if "bomb" not in made:
+            c = zlib.compressobj(9, zlib.DEFLATED, 31)  # 31: with the gzip header
+            parts = [c.compress(b'<?xml version="1.0"?>\n<d:multistatus xmlns:d="DAV:">')]
+            block = b" " * MIB
+            for _ in range(1024):
+                parts.append(c.compress(block))
+            parts.append(c.compress(b"</d:multistatus>") + c.flush())
+            made["bomb"] = b"".join(parts)
+        return made["bomb"]
 
 
 def kind_of(method, headers, body):
@@ -204,6 +220,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             while sent < MOST_SENT and self.send(b"a" * MIB):
                 sent += MIB
             self.close_connection = True
+        elif fault == "gzipbomb":
+            self.answer(207, {"Content-Type": "application/xml; charset=utf-8", "Content-Encoding": "gzip"},
+                        gzip_bomb())
         elif fault.startswith("many:"):
             self.answer(207, {"Content-Type": "application/xml; charset=utf-8"},
                         head + b"".join(RESPONSE % i for i in range(int(fault[5:]))) + b"</d:multistatus>")
