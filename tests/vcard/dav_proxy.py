@@ -32,25 +32,10 @@ lock = threading.Lock()
 faults = []  # [name, count, kind]
 stats = {"requests": 0, "maxhrefs": 0}
 first_tokens = {}  # path -> the first sync token its listings gave
-made = {}  # answers made once
 MIB = 1024 * 1024
 MOST_SENT = 1024 * MIB
 RESPONSE = (b"<d:response><d:href>/taro/endless/%08d.vcf</d:href><d:propstat><d:prop>"
             b"<d:getetag>\"e\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>")
-
-
-def gzip_bomb():
-    """A multistatus of 1 GiB, padded with blanks, as gzip (about 1 MB), made once."""
-    with lock:
-        if "bomb" not in made:
-            c = zlib.compressobj(9, zlib.DEFLATED, 31)  # 31: with the gzip header
-            parts = [c.compress(b'<?xml version="1.0"?>\n<d:multistatus xmlns:d="DAV:">')]
-            block = b" " * MIB
-            for _ in range(1024):
-                parts.append(c.compress(block))
-            parts.append(c.compress(b"</d:multistatus>") + c.flush())
-            made["bomb"] = b"".join(parts)
-        return made["bomb"]
 
 
 def kind_of(method, headers, body):
@@ -72,6 +57,23 @@ def take_faults(kinds):
                     fault[1] -= 1
                 taken.append(name)
     return taken
+
+
+made = {}  # answers made once
+
+
+def gzip_bomb():
+    """A multistatus of 1 GiB, padded with blanks, as gzip (about 1 MB), made once."""
+    with lock:
+        if "bomb" not in made:
+            c = zlib.compressobj(9, zlib.DEFLATED, 31)  # 31: with the gzip header
+            parts = [c.compress(b'<?xml version="1.0"?>\n<d:multistatus xmlns:d="DAV:">')]
+            block = b" " * MIB
+            for _ in range(1024):
+                parts.append(c.compress(block))
+            parts.append(c.compress(b"</d:multistatus>") + c.flush())
+            made["bomb"] = b"".join(parts)
+        return made["bomb"]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
