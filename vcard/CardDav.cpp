@@ -6,7 +6,6 @@
 #include <QAuthenticator>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -297,8 +296,8 @@ QString Size(qsizetype bytes) {
                                 : QStringLiteral("%1 KB").arg(bytes / 1024);
 }
 
-// A server error of a token's listing that a listing without the token may not meet; not the
-// server's being busy (its Retry-After) or full.
+// A server error on a listing by a token, which a listing without one may well not meet; not
+// the server's being busy (it says when to come back) nor its being full.
 bool TokenFailed(int status) {
     return status >= 500 && status <= 599 && status != 503 && status != 507;
 }

@@ -87,6 +87,14 @@ std::pair<QByteArray, QByteArray> Files(const QString& book) {
             QFile::exists(SyncStatePath(book)) ? ReadTestFile(SyncStatePath(book)) : QByteArray()};
 }
 
+// The most memory a sync may take against a hostile answer, in MiB; AddressSanitizer's quarantine
+// of freed memory (256 MiB) and its shadow come on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long mostMiB = 300 + 512;
+#else
+constexpr long mostMiB = 300;
+#endif
+
 // The largest resident size any ended child of this test reached, in MiB.
 long ChildrenPeakMiB() {
 #ifdef Q_OS_LINUX
@@ -601,7 +609,7 @@ private slots:
         QCOMPARE(r.status, 4);
         QVERIFY2(r.err.contains(error), qPrintable(r.err));
         QVERIFY(Files(book) == before);
-        QVERIFY2(ChildrenPeakMiB() < 300, qPrintable(QStringLiteral("%1 MiB").arg(ChildrenPeakMiB())));
+        QVERIFY2(ChildrenPeakMiB() < mostMiB, qPrintable(QStringLiteral("%1 MiB").arg(ChildrenPeakMiB())));
         QCOMPARE(Sync(book).status, 0);
         QCOMPARE(BookLines(book), Expected(cards));
     }
