@@ -1,5 +1,4 @@
 #include "desktop/Credentials.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/SecretService.h"
 
 #include <QProcess>
@@ -51,9 +50,10 @@ private slots:
         env.insert(QStringLiteral("PELNOVA_CREDENTIALS_CHILD"), QStringLiteral("1"));
         QProcess child;
         child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels); // its output is ours
-        ChildProcess::Start(child, QCoreApplication::applicationFilePath(), {QStringLiteral("noKeychain")});
-        QCOMPARE(ChildProcess::Finish(child).status, 0);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("noKeychain")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
     }
 
     void storeLoadRemove() {
