@@ -229,7 +229,6 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
         } else {
             ++p.plan.changedCards;
         }
-        p.plan.leftOut.insert(p.plan.leftOut.end(), entries.leftOut.begin(), entries.leftOut.end());
         size_t index;
         std::vector<CardEntry> olds;
         if (known != at.cend()) {
@@ -244,6 +243,7 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
         card.uid = entries.uid;
         card.etag = remote.etag;
         card.entries = std::move(entries.entries);
+        card.leftOut = std::move(entries.leftOut);
         card.gone = false;
         events.push_back({index, std::move(olds)});
     }
@@ -290,6 +290,12 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
         c.kept = std::move(kept);
     }
     std::erase_if(next.cards, [](const SyncedCard& c) { return c.gone && c.kept.empty(); });
+    // Every card still left out, changed or not: the book lacks them until the card changes.
+    for (const SyncedCard& c : next.cards) {
+        if (!c.gone) {
+            p.plan.leftOut.insert(p.plan.leftOut.end(), c.leftOut.begin(), c.leftOut.end());
+        }
+    }
     return std::move(p.plan);
 }
 
@@ -426,6 +432,13 @@ QString PlanReport(const SyncPlan& plan, bool removing, bool dryRun) {
 QString Summary(const SyncPlan& plan, int bookCount, bool dryRun) {
     const bool nothing =
         plan.added.empty() && plan.changed.empty() && plan.beside.empty() && plan.removals.empty();
+    if (nothing && !plan.leftOut.empty()) {
+        return QStringLiteral(
+                   "データーファイルは変わりませんが（項目は全部で%1件）、アドレス帳から取り込めない"
+                   "電話番号が%2件あります。\n")
+            .arg(bookCount)
+            .arg(plan.leftOut.size());
+    }
     if (nothing) {
         return QStringLiteral("データーファイルはアドレス帳と同じです（項目は全部で%1件）。\n")
             .arg(bookCount);

@@ -49,6 +49,10 @@ QJsonObject StateJson(const SyncState& s) {
         if (c.gone) {
             card.insert(u"gone"_qs, true);
         }
+        if (!c.leftOut.empty()) {
+            card.insert(u"leftOut"_qs,
+                        QJsonArray::fromStringList(QStringList(c.leftOut.begin(), c.leftOut.end())));
+        }
         cards.append(card);
     }
     const SyncAccount& a = s.account;
@@ -79,6 +83,9 @@ SyncState StateFrom(const QJsonObject& o) {
         s.cards.push_back({c.value(u"href").toString(), c.value(u"uid").toString(), Bytes(c.value(u"etag")),
                            EntriesFrom(c.value(u"entries")), EntriesFrom(c.value(u"kept")),
                            c.value(u"gone").toBool()});
+        for (const QJsonValue& reason : c.value(u"leftOut").toArray()) {
+            s.cards.back().leftOut.push_back(reason.toString());
+        }
     }
     return s;
 }
