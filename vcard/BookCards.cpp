@@ -96,10 +96,13 @@ QString WithoutSpaces(QStringView text) {
 QString CardName(const VCard::Card& card) {
     const VCard::Property* fn = card.Find(u"FN");
     const QString shown = fn ? VCard::Text(fn->value).trimmed() : QString();
+    if (IsLatinName(shown)) {
+        return shown;
+    }
     const VCard::Property* n = card.Find(u"N");
     const QString formal = ComponentsName(n);
     if (!shown.isEmpty()) {
-        if (!formal.isEmpty() && shown != formal && !IsLatinName(shown)) {
+        if (!formal.isEmpty() && shown != formal) {
             const QStringList parts = VCard::Components(n->value);
             const QString family = WithoutSpaces(parts.value(0));
             const QString given = WithoutSpaces(parts.value(1));

@@ -33,7 +33,18 @@ const NameFold* FoldOf(char32_t c) {
 std::optional<std::vector<Word>> Words(QStringView text) {
     std::vector<Word> words(1);
     bool letter = false;
-    const QString compatible = text.toString().normalized(QString::NormalizationForm_KC);
+    // Most names that are not Latin tell so by their first letter: kana and kanji are not
+    // normalised for nothing.
+    for (const QChar c : text) {
+        const QChar::Script script = c.script();
+        if (c.unicode() >= 0x80 && script != QChar::Script_Latin && script != QChar::Script_Common &&
+            script != QChar::Script_Inherited) {
+            return std::nullopt;
+        }
+    }
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const QString compatible =
+        ascii ? text.toString() : text.toString().normalized(QString::NormalizationForm_KC);
     for (const char32_t c : compatible.toUcs4()) {
         Word& w = words.back();
         if (c < 0x80 && std::isalpha(int(c))) {
@@ -361,8 +372,11 @@ std::optional<QString> Romaji(Word w) {
         }
         bool found = false;
         for (qsizetype len = 3; len >= 1 && !found; --len) {
-            const auto kana = table.constFind(w.mid(i, len));
-            if (i + len <= w.size() && kana != table.constEnd()) {
+            if (i + len > w.size()) {
+                continue;
+            }
+            const auto kana = table.constFind(QByteArray::fromRawData(w.constData() + i, len));
+            if (kana != table.constEnd()) {
                 out += *kana;
                 i += len;
                 found = true;
@@ -407,7 +421,7 @@ private:
     void Consonant() {
         const char c = w_[i_];
         const char n = At(w_, i_ + 1);
-        const auto starts = [this](const char* s) { return w_.mid(i_).startsWith(s); };
+        const auto starts = [this](const char* s) { return QByteArrayView(w_).sliced(i_).startsWith(s); };
         QByteArray sound;
         qsizetype len = 1;
         bool geminate = false;

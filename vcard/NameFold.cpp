@@ -169,7 +169,11 @@ FoldedName FoldName(QStringView written) {
             written[at].isHighSurrogate() && at + 1 < written.size() && written[at + 1].isLowSurrogate() ? 2
                                                                                                          : 1;
         const QStringView one = written.sliced(at, n);
-        if (FirstCharOutsideCp932(one) < 0) {
+        const char32_t c = one.toUcs4().value(0);
+        // ASCII is in the code page and the table only holds what is not: the converter is asked
+        // only about the rest.
+        const NameFold* fold = c < 0x80 ? nullptr : Find(c);
+        if (c < 0x80 || (!fold && FirstCharOutsideCp932(one) < 0)) {
             if (!(afterDropped && space(one[0]) && (out.isEmpty() || space(out.back())))) {
                 out += one;
             }
@@ -177,8 +181,7 @@ FoldedName FoldName(QStringView written) {
             at += n;
             continue;
         }
-        const char32_t c = one.toUcs4().value(0);
-        if (const NameFold* fold = Find(c)) {
+        if (fold) {
             const QString to = QString::fromUtf16(fold->to);
             if (!to.isEmpty()) {
                 const QString item = Shown(c) + QStringLiteral("→「") + to + QChar(u'」');
