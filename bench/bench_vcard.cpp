@@ -50,6 +50,20 @@ QByteArray Shuffled(const QByteArray& cards) {
     return whole.join();
 }
 
+// The cards to a new book, once per iteration; every card gives one entry.
+void ImportEach(benchmark::State& state, const QByteArray& cards) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const CardImport import = ImportCards(cards, nullptr, f.dictionary.get());
+        PhoneBook book;
+        AddEntries(book, import.entries);
+        benchmark::DoNotOptimize(book.Count());
+        if (book.Count() != 1000) {
+            state.SkipWithError("not every card became an entry");
+        }
+    }
+}
+
 // Cards to a new book: range(1) 1 with the cards' readings, 0 with every reading from the
 // dictionary; range(2) 1 shuffled, 0 in reading order.
 void Import(benchmark::State& state) {
@@ -63,15 +77,7 @@ void Import(benchmark::State& state) {
         cards.replace("X-PHONETIC-", "X-UNKNOWN-");
         cards.replace("SOUND;", "X-UNKNOWN;");
     }
-    for (auto _ : state) {
-        const CardImport import = ImportCards(cards, nullptr, f.dictionary.get());
-        PhoneBook book;
-        AddEntries(book, import.entries);
-        benchmark::DoNotOptimize(book.Count());
-        if (book.Count() != 1000) {
-            state.SkipWithError("not every card became an entry");
-        }
-    }
+    ImportEach(state, cards);
 }
 BENCHMARK(Import)
     ->Args({30, 1, 0})
@@ -106,17 +112,8 @@ QByteArray LatinCards() {
 }
 
 void ImportLatin(benchmark::State& state) {
-    Fixture& f = fixture();
     const QByteArray cards = LatinCards();
-    for (auto _ : state) {
-        const CardImport import = ImportCards(cards, nullptr, f.dictionary.get());
-        PhoneBook book;
-        AddEntries(book, import.entries);
-        benchmark::DoNotOptimize(book.Count());
-        if (book.Count() != 1000) {
-            state.SkipWithError("not every card became an entry");
-        }
-    }
+    ImportEach(state, cards);
 }
 BENCHMARK(ImportLatin)->Unit(benchmark::kMillisecond);
 
