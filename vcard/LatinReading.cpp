@@ -224,6 +224,7 @@ const QHash<QByteArray, QString>& KnownNames() {
         {"brown", u"ぶらうん"_qs},
         {"jones", u"じょーんず"_qs},
         {"davis", u"でいびす"_qs},
+        {"doe", u"どう"_qs},
         {"white", u"ほわいと"_qs},
         {"lee", u"りー"_qs},
         {"young", u"やんぐ"_qs},

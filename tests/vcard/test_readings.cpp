@@ -1,6 +1,8 @@
 #include "book/EntryRules.h"
 #include "cp932/Cp932.h"
 #include "cp932/Repertoire.h"
+#include "tests/support/TestFiles.h"
+#include "vcard/BookCards.h"
 #include "vcard/LatinReading.h"
 #include "vcard/NameFold.h"
 
@@ -44,6 +46,8 @@ private slots:
     void folds_data();
     void folds();
     void foldTablePinned();
+    void realExports_data();
+    void realExports();
 };
 
 void TestReadings::romaji_data() {
@@ -227,6 +231,40 @@ void TestReadings::foldTablePinned() {
     QCOMPARE(NameFolds().size(), size_t(733));
     QCOMPARE(QCryptographicHash::hash(all, QCryptographicHash::Sha256).toHex(),
              QByteArray("6ce672aab1786599bbc654039bc85c0604b44fb5f927404fb072abf7e0581c51"));
+}
+
+// Real exports (tests/data/vcard/README.md): every person with a number arrives, under a reading
+// from the name's letters and a name the book can hold, both named in the report.
+void TestReadings::realExports_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("entries"); // name|reading, numbers aside
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("Roundcube, 2.1 in windows-1252")
+        << "roundcube_johndoe21.vcf"
+        << QStringList{u"John Doe（勤務先）|じょんどう"_qs, u"John Doe（携帯）|じょんどう"_qs}
+        << QStringList{u"John Doe: じょんどう"_qs,
+                       u"John Doe: 「John Doë」を「John Doe」としました（「ë」→「e」）"_qs};
+}
+
+void TestReadings::realExports() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, notes);
+    const CardImport import =
+        ImportCards(ReadTestFile(QStringLiteral(TEST_DATA "vcard/") + file), nullptr, nullptr);
+    QStringList taken;
+    for (const CardEntry& e : import.entries) {
+        taken << e.name + u'|' + e.reading;
+        QVERIFY(ModernReading(e.reading));
+        QCOMPARE(FirstCharOutsideCp932(e.name), qsizetype(-1));
+    }
+    QCOMPARE(taken, entries);
+    QStringList noted;
+    for (const CardNote& n : import.notes) {
+        noted << n.name + u": "_qs + n.text;
+    }
+    QCOMPARE(noted, notes);
+    QCOMPARE(import.lost, 0);
 }
 
 QTEST_GUILESS_MAIN(TestReadings)
