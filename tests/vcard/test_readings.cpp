@@ -242,8 +242,8 @@ void TestReadings::realExports_data() {
     QTest::newRow("Roundcube, 2.1 in windows-1252")
         << "roundcube_johndoe21.vcf"
         << QStringList{u"John Doe（勤務先）|じょんどう"_qs, u"John Doe（携帯）|じょんどう"_qs}
-        << QStringList{u"John Doe: じょんどう"_qs,
-                       u"John Doe: 「John Doë」を「John Doe」としました（「ë」→「e」）"_qs};
+        << QStringList{u"John Doe: 「John Doë」を「John Doe」としました（「ë」→「e」）"_qs,
+                       u"John Doe: じょんどう"_qs};
 }
 
 void TestReadings::realExports() {
