@@ -186,8 +186,13 @@ SyncCardEntries CardEntriesForSync(QByteArrayView data, ReadingDictionary* dicti
     const CardImport import = ImportCards(data, nullptr, dictionary);
     result.entries = import.entries;
     for (const CardNote& note : import.notes) {
+        const QString line = QStringLiteral("「%1」: %2").arg(note.name, note.text);
         if (note.kind == CardNote::Skipped) {
-            result.leftOut.push_back(QStringLiteral("「%1」: %2").arg(note.name, note.text));
+            result.leftOut.push_back(line);
+        } else if (note.kind == CardNote::FromLatin) {
+            result.guessed.push_back(line);
+        } else if (note.kind == CardNote::Folded) {
+            result.renamed.push_back(line);
         }
     }
     return result;
@@ -229,6 +234,8 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
         } else {
             ++p.plan.changedCards;
         }
+        p.plan.guessed.insert(p.plan.guessed.end(), entries.guessed.begin(), entries.guessed.end());
+        p.plan.renamed.insert(p.plan.renamed.end(), entries.renamed.begin(), entries.renamed.end());
         size_t index;
         std::vector<CardEntry> olds;
         if (known != at.cend()) {
@@ -426,6 +433,8 @@ QString PlanReport(const SyncPlan& plan, bool removing, bool dryRun) {
                       ShownEntries(plan.removals));
     }
     text += Lines(QStringLiteral("取り込めなかった電話番号"), plan.leftOut);
+    text += Lines(QStringLiteral("ふりがなを英字の綴りから推測したもの（確かめて下さい）"), plan.guessed);
+    text += Lines(QStringLiteral("名前をデーターファイルで使える文字にしたもの"), plan.renamed);
     return text;
 }
 

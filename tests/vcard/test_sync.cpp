@@ -318,6 +318,11 @@ void TestSync::latinNamesAndLeftOutAtEverySync() {
     QCOMPARE(first.status, Status::Done);
     QCOMPARE(Lines(BookEntries(t.book)),
              Lines(Joined({{typed}, Gives(sato), Gives(tanaka), Gives(latin), Gives(folded)})));
+    // The guesses and the changed names are listed for checking when their cards come in.
+    QVERIFY2(first.report.contains(u"ふりがなを英字の綴りから推測したもの（確かめて下さい） 2件:\n"
+                                   u"  「John Smith」: じょんすみす\n"_qs),
+             qPrintable(first.report));
+    QVERIFY2(first.report.contains(u"「Zoë Müller」を「Zoe Muller」としました"_qs), qPrintable(first.report));
     for (const SyncOutcome& r : {first, Sync(t.book, t.server), Sync(t.book, t.server)}) {
         QCOMPARE(r.status, Status::Done);
         QVERIFY2(r.report.contains(u"取り込めなかった電話番号 2件:\n"_qs), qPrintable(r.report));
