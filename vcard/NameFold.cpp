@@ -155,8 +155,15 @@ std::span<const NameFold> NameFolds() {
 
 FoldedName FoldName(QStringView written) {
     FoldedName result;
-    qsizetype at = FirstCharOutsideCp932(written);
-    if (at < 0) {
+    // A name of ASCII and letters the table folds (most Latin names) needs no converter.
+    const bool tabled = std::all_of(written.begin(), written.end(), [](QChar c) {
+        return c.unicode() < 0x80 || (!c.isSurrogate() && Find(c.unicode()));
+    });
+    qsizetype at =
+        tabled ? std::find_if(written.begin(), written.end(), [](QChar c) { return c.unicode() >= 0x80; }) -
+                     written.begin()
+               : FirstCharOutsideCp932(written);
+    if (at < 0 || at == written.size()) {
         result.name = written.toString();
         return result;
     }
