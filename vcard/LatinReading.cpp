@@ -22,13 +22,6 @@ char At(const Word& w, qsizetype i) {
     return i >= 0 && i < w.size() ? w[i] : '\0';
 }
 
-const NameFold* FoldOf(char32_t c) {
-    const std::span<const NameFold> all = NameFolds();
-    const auto at = std::lower_bound(all.begin(), all.end(), c,
-                                     [](const NameFold& f, char32_t code) { return f.from < code; });
-    return at != all.end() && at->from == c ? &*at : nullptr;
-}
-
 // The words of a Latin name; nothing when it holds anything else.
 std::optional<std::vector<Word>> Words(QStringView text) {
     std::vector<Word> words(1);
@@ -63,7 +56,7 @@ std::optional<std::vector<Word>> Words(QStringView text) {
             if (!w.isEmpty() && IsVowel(w.back())) {
                 w += ':';
             }
-        } else if (const NameFold* fold = FoldOf(c)) {
+        } else if (const NameFold* fold = FindFold(c)) {
             const QString base = QString::fromUtf16(fold->to);
             const QString marks = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_D);
             if (base.isEmpty() || base.front().unicode() >= 0x80) {

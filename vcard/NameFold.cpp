@@ -137,17 +137,17 @@ constexpr NameFold folds[] = {
     {0x2550E, u"崎"},
 };
 
-const NameFold* Find(char32_t c) {
-    const auto at = std::lower_bound(std::begin(folds), std::end(folds), c,
-                                     [](const NameFold& f, char32_t code) { return f.from < code; });
-    return at != std::end(folds) && at->from == c ? at : nullptr;
-}
-
 QString Shown(char32_t c) {
     return QStringLiteral("「%1」").arg(QString::fromUcs4(&c, 1));
 }
 
 } // namespace
+
+const NameFold* FindFold(char32_t c) {
+    const auto at = std::lower_bound(std::begin(folds), std::end(folds), c,
+                                     [](const NameFold& f, char32_t code) { return f.from < code; });
+    return at != std::end(folds) && at->from == c ? at : nullptr;
+}
 
 std::span<const NameFold> NameFolds() {
     return folds;
@@ -157,7 +157,7 @@ FoldedName FoldName(QStringView written) {
     FoldedName result;
     // A name of ASCII and letters the table folds (most Latin names) needs no converter.
     const bool tabled = std::all_of(written.begin(), written.end(), [](QChar c) {
-        return c.unicode() < 0x80 || (!c.isSurrogate() && Find(c.unicode()));
+        return c.unicode() < 0x80 || (!c.isSurrogate() && FindFold(c.unicode()));
     });
     qsizetype at =
         tabled ? std::find_if(written.begin(), written.end(), [](QChar c) { return c.unicode() >= 0x80; }) -
@@ -179,7 +179,7 @@ FoldedName FoldName(QStringView written) {
         const char32_t c = one.toUcs4().value(0);
         // ASCII is in the code page and the table only holds what is not: the converter is asked
         // only about the rest.
-        const NameFold* fold = c < 0x80 ? nullptr : Find(c);
+        const NameFold* fold = c < 0x80 ? nullptr : FindFold(c);
         if (c < 0x80 || (!fold && FirstCharOutsideCp932(one) < 0)) {
             if (!(afterDropped && space(one[0]) && (out.isEmpty() || space(out.back())))) {
                 out += one;

@@ -16,6 +16,8 @@ struct NameFold {
 
 // Every fold there is. Fixed: a change would give every card fetched again another entry.
 std::span<const NameFold> NameFolds();
+// The fold of one character; null when the table has none.
+const NameFold* FindFold(char32_t c);
 
 struct FoldedName {
     QString name;
