@@ -457,7 +457,7 @@ private:
         } else if (c == 'g') {
             sound = (n == 'e' || n == 'i' || n == 'y') && i_ + 1 < w_.size() ? "j" : "g";
         } else if (c == 'l') {
-            sound = "r";
+            sound = "l"; // the r row, but る where r only lengthens: Hill, Paul
         } else if (c == 'v') {
             sound = "b";
         } else if (c == 'q') {
@@ -503,7 +503,8 @@ private:
             {"k", u"く"_qs}, {"g", u"ぐ"_qs},  {"s", u"す"_qs},  {"sh", u"しゅ"_qs}, {"z", u"ず"_qs},
             {"j", u"じ"_qs}, {"t", u"と"_qs},  {"ch", u"ち"_qs}, {"d", u"ど"_qs},    {"n", u"ん"_qs},
             {"f", u"ふ"_qs}, {"b", u"ぶ"_qs},  {"p", u"ぷ"_qs},  {"m", u"む"_qs},    {"y", u"い"_qs},
-            {"w", u"う"_qs}, {"kw", u"く"_qs}, {"r", u"る"_qs},  {"h", QString()},   {"", QString()},
+            {"w", u"う"_qs}, {"kw", u"く"_qs}, {"r", u"る"_qs},  {"l", u"る"_qs},    {"h", QString()},
+            {"", QString()},
         };
         if (sound == "r" && !out_.isEmpty() && Ends(out_.back())) {
             if (out_.back() != u'ー') {
@@ -619,6 +620,7 @@ private:
             {"m", {u"ま", u"み", u"む", u"め", u"も"}},
             {"y", {u"や", u"い", u"ゆ", u"いぇ", u"よ"}},
             {"r", {u"ら", u"り", u"る", u"れ", u"ろ"}},
+            {"l", {u"ら", u"り", u"る", u"れ", u"ろ"}},
             {"w", {u"わ", u"うぃ", u"う", u"うぇ", u"うぉ"}},
             {"kw", {u"くぁ", u"くぃ", u"く", u"くぇ", u"くぉ"}},
             {"sh", {u"しゃ", u"し", u"しゅ", u"しぇ", u"しょ"}},
@@ -626,10 +628,10 @@ private:
             {"j", {u"じゃ", u"じ", u"じゅ", u"じぇ", u"じょ"}},
         };
         static const QHash<QByteArray, const char16_t*> withYu{
-            {"", u"ゆ"},    {"k", u"きゅ"},  {"g", u"ぎゅ"},  {"s", u"しゅ"},  {"z", u"じゅ"},
-            {"t", u"てゅ"}, {"d", u"でゅ"},  {"n", u"にゅ"},  {"h", u"ひゅ"},  {"f", u"ふゅ"},
-            {"b", u"びゅ"}, {"p", u"ぴゅ"},  {"m", u"みゅ"},  {"y", u"ゆ"},    {"r", u"りゅ"},
-            {"w", u"ゆ"},   {"kw", u"きゅ"}, {"sh", u"しゅ"}, {"ch", u"ちゅ"}, {"j", u"じゅ"},
+            {"", u"ゆ"},     {"k", u"きゅ"},  {"g", u"ぎゅ"}, {"s", u"しゅ"}, {"z", u"じゅ"}, {"t", u"てゅ"},
+            {"d", u"でゅ"},  {"n", u"にゅ"},  {"h", u"ひゅ"}, {"f", u"ふゅ"}, {"b", u"びゅ"}, {"p", u"ぴゅ"},
+            {"m", u"みゅ"},  {"y", u"ゆ"},    {"r", u"りゅ"}, {"l", u"りゅ"}, {"w", u"ゆ"},   {"kw", u"きゅ"},
+            {"sh", u"しゅ"}, {"ch", u"ちゅ"}, {"j", u"じゅ"},
         };
         const QByteArray sounds = VowelSounds(sound);
         const auto row = kana.constFind(sound);

@@ -129,6 +129,7 @@ void TestReadings::otherNamesByRow_data() {
     QTest::newRow("Quentin") << u"Quentin"_qs << u"か"_qs;
     QTest::newRow("Hugh") << u"Hugh"_qs << u"は"_qs;
     QTest::newRow("Blake") << u"Blake"_qs << u"ぶれいく"_qs;
+    QTest::newRow("l after a vowel is る, r lengthens") << u"Paul Hill Carter"_qs << u"ぽーるひるかーたー"_qs;
     QTest::newRow("Jones, a plural s") << u"Jones"_qs << u"じょーんず"_qs;
     QTest::newRow("O'Brien") << u"O'Brien"_qs << u"あ"_qs;
     QTest::newRow("Jean-Pierre") << u"Jean-Pierre"_qs << u"じゃんぴえーる"_qs;
