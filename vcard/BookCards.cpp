@@ -33,8 +33,12 @@ std::pair<QString, QString> SplitName(const QString& name) {
     return {name.left(at), name.mid(at + 1).trimmed()};
 }
 
+// Latin letters by their own rules, anything else through the dictionary.
 std::optional<QString> Guess(ReadingDictionary* dictionary, QStringView text) {
-    if (!dictionary || IsLatinName(text)) {
+    if (IsLatinName(text)) {
+        return LatinReading(text);
+    }
+    if (!dictionary) {
         return std::nullopt;
     }
     const std::optional<QString> reading = dictionary->Reading(text);

@@ -660,6 +660,9 @@ void TestVCard::exportSplitsReadings_data() {
     QTest::newRow("by the given name when the family name reads otherwise")
         << u"東海林 花子|とうかいりんはなこ|1"_qs
         << u"X-PHONETIC-LAST-NAME:とうかいりん\r\nX-PHONETIC-FIRST-NAME:はなこ\r\n"_qs;
+    QTest::newRow("a Latin name by its letters")
+        << u"John Smith|じょんすみす|1"_qs
+        << u"FN:John Smith\r\nX-PHONETIC-LAST-NAME:じょん\r\nX-PHONETIC-FIRST-NAME:すみす\r\n"_qs;
     QTest::newRow("unsplit when neither fits")
         << u"山田 太郎|あいうえお|1"_qs << u"X-PHONETIC-LAST-NAME:あいうえお\r\nTEL:1\r\n"_qs;
     QTest::newRow("no space")
