@@ -19,8 +19,8 @@ bool IsGroup(const QByteArray& data) {
     return kind.match(QString::fromUtf8(data)).hasMatch();
 }
 
-// A server error of a token's listing that a listing without the token may not meet; not the
-// server's being busy (its Retry-After) or full.
+// A server error on a listing by a token, which a listing without one may well not meet; not
+// the server's being busy (it says when to come back) nor its being full.
 bool TokenFailed(int status) {
     return status >= 500 && status <= 599 && status != 503 && status != 507;
 }

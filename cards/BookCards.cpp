@@ -3,6 +3,8 @@
 #include "book/EntryRules.h"
 #include "book/ReadingOrder.h"
 #include "cards/Kana.h"
+#include "cards/LatinReading.h"
+#include "cards/NameFold.h"
 #include "cards/PhoneNumber.h"
 #include "cp932/Cp932.h"
 #include "cp932/Repertoire.h"
@@ -31,7 +33,11 @@ std::pair<QString, QString> SplitName(const QString& name) {
     return {name.left(at), name.mid(at + 1).trimmed()};
 }
 
+// Latin letters by their own rules, anything else through the dictionary.
 std::optional<QString> Guess(ReadingDictionary* dictionary, QStringView text) {
+    if (IsLatinName(text)) {
+        return LatinReading(text);
+    }
     if (!dictionary) {
         return std::nullopt;
     }
@@ -63,14 +69,18 @@ std::pair<QString, QString> SplitReading(const QString& name, const QString& rea
     return {reading, QString()};
 }
 
+// Family, given and middle names: a Latin name in its own order, given name first.
 QString ComponentsName(const VCard::Property* n) {
     if (!n) {
         return {};
     }
     const QStringList parts = VCard::Components(n->value);
-    const QString family = parts.value(0).trimmed();
-    const QString given = parts.value(1).trimmed();
-    return family.isEmpty() || given.isEmpty() ? family + given : family + u' ' + given;
+    QStringList names{parts.value(0).trimmed(), parts.value(1).trimmed(), parts.value(2).trimmed()};
+    if (IsLatinName(names.join(u' '))) {
+        names = QStringList{names[1], names[2], names[0]};
+    }
+    names.removeAll(QString());
+    return names.join(u' ');
 }
 
 QString WithoutSpaces(QStringView text) {
@@ -85,10 +95,14 @@ QString WithoutSpaces(QStringView text) {
 
 // FN, unless it is only N's given and family names, given name first: then N, in the order of
 // the reading. A FN that differs from N in its spacing alone stays, as the book's own names with
-// an ideographic space must. Without either, the company's name.
+// an ideographic space must, and so does a Latin name (John Smith). Without either, the company's
+// name.
 QString CardName(const VCard::Card& card) {
     const VCard::Property* fn = card.Find(u"FN");
     const QString shown = fn ? VCard::Text(fn->value).trimmed() : QString();
+    if (IsLatinName(shown)) {
+        return shown;
+    }
     const VCard::Property* n = card.Find(u"N");
     const QString formal = ComponentsName(n);
     if (!shown.isEmpty()) {
@@ -113,21 +127,22 @@ QString CardName(const VCard::Card& card) {
     return {};
 }
 
-// The reading the card carries, from whichever phonetic field it has, as it is written.
+// The reading the card carries, from whichever phonetic field it has, as it is written; its
+// parts apart, as romaji words must be read.
 QString CardReading(const VCard::Card& card) {
-    QString phonetic;
+    QStringList phonetic;
     for (const char16_t* name :
          {u"X-PHONETIC-LAST-NAME", u"X-PHONETIC-MIDDLE-NAME", u"X-PHONETIC-FIRST-NAME"}) {
         if (const VCard::Property* p = card.Find(QStringView(name))) {
-            phonetic += VCard::Text(p->value);
+            phonetic << VCard::Text(p->value);
         }
     }
-    if (!phonetic.trimmed().isEmpty()) {
-        return phonetic;
+    if (!phonetic.join(QString()).trimmed().isEmpty()) {
+        return phonetic.join(u' ');
     }
     for (const VCard::Property& p : card.properties) {
         if (p.name == u"SOUND" && p.Types().contains(u"X-IRMC-N")) {
-            return VCard::Components(p.value).join(QString());
+            return VCard::Components(p.value).join(u' ');
         }
     }
     if (const VCard::Property* p = card.Find(u"SORT-STRING")) {
@@ -136,7 +151,7 @@ QString CardReading(const VCard::Card& card) {
     if (const VCard::Property* n = card.Find(u"N")) {
         const QString sortAs = n->ParamValue(u"SORT-AS");
         if (!sortAs.isEmpty()) {
-            return sortAs.split(u',').join(QString());
+            return sortAs.split(u',').join(u' ');
         }
     }
     return {};
@@ -194,7 +209,7 @@ QString ShownChar(QStringView text, qsizetype at) {
                                 : QStringLiteral("U+%1").arg(hex);
 }
 
-enum class Source { Card, Partly, Guessed, None };
+enum class Source { Card, Partly, Guessed, Latin, None };
 
 struct Reading {
     QString text;
@@ -203,6 +218,7 @@ struct Reading {
 
 struct Importer {
     ReadingDictionary* dictionary;
+    bool asking; // readings guessed from Latin letters wait to be checked
     CardImport result = {};
     QSet<QString> known = {};
     // Past mostEntries entries only their hashes are kept, to count duplicates.
@@ -220,7 +236,8 @@ struct Importer {
             ++result.lost;
         }
         int& n = reasons[QString::number(kind) + u'|' + general];
-        const bool everyOne = kind == CardNote::Guessed || kind == CardNote::PartlyGuessed;
+        const bool everyOne = kind == CardNote::Guessed || kind == CardNote::PartlyGuessed ||
+                              kind == CardNote::FromLatin || kind == CardNote::Folded;
         if (++n <= (everyOne ? mostEntries : listedNotes)) {
             result.notes.push_back(
                 {kind, result.cards, name, text, name.isEmpty() ? firstNumber : QString()});
@@ -305,24 +322,44 @@ struct Importer {
         return out;
     }
 
-    Reading ReadingOf(const VCard::Card& card, const QString& name) {
-        const QString written = Kana::BookReading(CardReading(card));
-        if (ReadingIsValid(written)) {
-            return {written, Source::Card};
+    // A reading from Latin letters is only a start; it is cut to what the book holds.
+    static std::optional<QString> FromLatin(QStringView text) {
+        std::optional<QString> reading = LatinReading(text);
+        if (reading && reading->size() > longestReading) {
+            reading->truncate(longestReading);
         }
-        if (!written.isEmpty()) {
-            if (std::optional<QString> filled = FillReading(written)) {
+        return reading;
+    }
+
+    // written is the name as the card gives it, before its letters are folded: the marks of
+    // long vowels (Satō) tell the reading.
+    Reading ReadingOf(const VCard::Card& card, const QString& name, const QString& written) {
+        const QString own = CardReading(card);
+        const QString kana = Kana::BookReading(own);
+        if (ReadingIsValid(kana)) {
+            return {kana, Source::Card};
+        }
+        if (std::optional<QString> latin = FromLatin(own)) {
+            return {*latin, Source::Latin};
+        }
+        if (!kana.isEmpty()) {
+            if (std::optional<QString> filled = FillReading(kana)) {
                 return {*filled, Source::Partly};
             }
+        }
+        if (std::optional<QString> latin = FromLatin(written)) {
+            return {*latin, Source::Latin};
         }
         if (std::optional<QString> g = Guess(dictionary, name)) {
             return {*g, Source::Guessed};
         }
-        return {written, Source::None};
+        return {kana, Source::None};
     }
 
     void Take(const VCard::Card& card) {
-        const QString name = ToCp932Forms(CardName(card));
+        const QString written = ToCp932Forms(CardName(card));
+        const FoldedName folded = FoldName(written);
+        const QString& name = folded.name.isEmpty() && folded.dropped.isEmpty() ? written : folded.name;
         firstNumber.clear();
         for (const VCard::Property& p : card.properties) {
             if (IsVoice(p)) {
@@ -336,16 +373,17 @@ struct Importer {
             Overrun(card, name);
             return;
         }
-        if (name.isEmpty()) {
-            Note(CardNote::Skipped, name, QStringLiteral("名前がありません"));
+        if (written.isEmpty()) {
+            Note(CardNote::Skipped, written, QStringLiteral("名前がありません"));
             return;
         }
-        if (!ImportedNameIsValid(name)) {
-            const qsizetype control = FirstControlChar(name);
-            const qsizetype outside = FirstCharOutsideCp932(name);
+        if (name.isEmpty() || FirstControlChar(name) >= 0) {
+            // Nothing of the name is left that the book can hold, or it holds a control character.
+            const qsizetype control = FirstControlChar(written);
+            const qsizetype outside = folded.firstDropped;
             const qsizetype at = control < 0 ? outside : outside < 0 ? control : std::min(control, outside);
-            Note(CardNote::Skipped, name,
-                 QStringLiteral("名前の%1はデーターファイルで使えない文字です").arg(ShownChar(name, at)),
+            Note(CardNote::Skipped, written,
+                 QStringLiteral("名前の%1はデーターファイルで使えない文字です").arg(ShownChar(written, at)),
                  QStringLiteral("名前にデーターファイルで使えない文字があります"));
             return;
         }
@@ -367,7 +405,7 @@ struct Importer {
             Note(CardNote::Skipped, name, QStringLiteral("電話番号がありません"));
             return;
         }
-        Reading reading = ReadingOf(card, name);
+        Reading reading = ReadingOf(card, name, written);
         if (reading.text.size() > longestReading) {
             Note(CardNote::Skipped, name,
                  TooLong(QStringLiteral("ふりがな"), longestReading, reading.text.size()),
@@ -375,6 +413,18 @@ struct Importer {
             return;
         }
         UnreadCard unread{result.cards, name, reading.text, {}, {}};
+        if (reading.source == Source::Latin) {
+            unread.latin = true;
+            unread.reading = reading.text;
+        }
+        if (name != written) {
+            QStringList changes = folded.folded;
+            if (!folded.dropped.isEmpty()) {
+                changes << folded.dropped.join(QString()) + QStringLiteral("は除きました");
+            }
+            unread.renamed =
+                QStringLiteral("「%1」を「%2」としました（%3）").arg(written, name, changes.join(u"、"));
+        }
         if (ownEmpty) {
             unread.entries.push_back({name, QString(), QString()});
         }
@@ -429,7 +479,8 @@ struct Importer {
         if (unread.entries.empty()) {
             return;
         }
-        if (reading.source == Source::None) {
+        // The window lists Latin guesses for checking beside the cards without a reading.
+        if (reading.source == Source::None || (unread.latin && asking)) {
             pending.push_back(std::move(unread));
             return;
         }
@@ -449,6 +500,10 @@ struct Importer {
             taken = true;
         }
         if (taken) {
+            if (!card.renamed.isEmpty()) {
+                Note(CardNote::Folded, card.name, card.renamed,
+                     QStringLiteral("名前をデーターファイルで使える文字にしました"));
+            }
             for (const QString& text : card.extensions) {
                 Note(CardNote::Extension, card.name, text, QStringLiteral("内線を名前に入れました"));
             }
@@ -463,6 +518,10 @@ struct Importer {
             case Source::Guessed:
                 ++result.sources.guessed;
                 Note(CardNote::Guessed, card.name, reading);
+                break;
+            case Source::Latin:
+                ++result.sources.latin;
+                Note(CardNote::FromLatin, card.name, reading);
                 break;
             case Source::None:
                 ++result.sources.typed;
@@ -483,8 +542,10 @@ struct Importer {
         }
         const int at = result.cards;
         for (const UnreadCard& card : pending) {
-            if (ask && ReadingIsValid(card.reading) && card.reading.size() <= longestReading) {
-                TakeEntries(card, card.reading, Source::None);
+            // Typed katakana and spaces as a card's reading would be.
+            const QString typed = Kana::BookReading(card.reading);
+            if (ask && ReadingIsValid(typed) && typed.size() <= longestReading) {
+                TakeEntries(card, typed, card.latin && typed == card.guess ? Source::Latin : Source::None);
                 continue;
             }
             result.cards = card.card;
@@ -503,7 +564,7 @@ struct Importer {
 
 CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
                        const Progress& progress, const ReadingsAsker& ask) {
-    Importer importer{dictionary};
+    Importer importer{dictionary, bool(ask)};
     if (existing) {
         for (int i = 1; i <= existing->Count(); ++i) {
             importer.known.insert(Key(existing->Names(i), existing->Readings(i), existing->Numbers(i)));
@@ -760,6 +821,9 @@ QString Sources(const ReadingSources& s) {
     if (s.guessed > 0) {
         parts << QStringLiteral("辞書で推測%1枚").arg(s.guessed);
     }
+    if (s.latin > 0) {
+        parts << QStringLiteral("英字の綴りから推測%1枚").arg(s.latin);
+    }
     if (s.typed > 0) {
         parts << QStringLiteral("入力されたもの%1枚").arg(s.typed);
     }
@@ -798,8 +862,10 @@ QString ImportNotes(const CardImport& import) {
         {CardNote::Duplicate, u"同じ項目が既にあるので追加しなかったもの"},
         {CardNote::Guessed, u"ふりがなを辞書で推測したもの（確かめて下さい）"},
         {CardNote::PartlyGuessed, u"ふりがなの一部を辞書で推測したもの（確かめて下さい）"},
+        {CardNote::FromLatin, u"ふりがなを英字の綴りから推測したもの（確かめて下さい）"},
         {CardNote::Extension, u"内線を名前に入れたもの"},
         {CardNote::Words, u"電話番号に添えた言葉を除いたもの"},
+        {CardNote::Folded, u"名前をデーターファイルで使える文字にしたもの"},
     };
     for (const auto& section : sections) {
         QString lines;

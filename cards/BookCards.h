@@ -22,11 +22,11 @@ struct CardEntry {
 };
 
 struct CardNote {
-    enum Kind { Skipped, Duplicate, Guessed, PartlyGuessed, Extension, Words } kind;
+    enum Kind { Skipped, Duplicate, Guessed, PartlyGuessed, Extension, Words, FromLatin, Folded } kind;
     int card;     // its place in the file, from 1
     QString name; // as the card gives it
     // Why it was left out, the number already in the book, the guessed reading, where the
-    // extension went, or the words left out of a number.
+    // extension went, the words left out of a number, or what of the name was changed to fit the book.
     QString text;
     QString number = {}; // the card's first number, which tells a card without a name
 };
@@ -41,18 +41,22 @@ struct CardRepeats {
 // The notes listed for each reason; the rest are counted. Guesses are listed for every entry.
 inline constexpr int listedNotes = 10;
 
-// A card with a number whose reading neither the card nor the dictionary gives.
+// A card with a number whose reading neither the card nor the dictionary gives, or whose
+// reading was guessed from Latin letters, for the user to check.
 struct UnreadCard {
     int card;
     QString name;
-    QString guess;                  // as much of a reading as was found, for the user to finish
+    QString guess; // as much of a reading as was found, for the user to finish, or the Latin guess
     std::vector<CardEntry> entries; // their readings empty
     QStringList extensions;         // the notes of extensions moved into the names
-    QString reading = {};           // given by the user; empty leaves the card out
+    // Given by the user, at first the Latin guess where there is one; empty leaves the card out.
+    QString reading = {};
+    bool latin = false;   // guess is a whole reading made from Latin letters
+    QString renamed = {}; // what of the name was changed to fit the book, for the report
 };
 
 // Asked once, after the whole file is read and before anything is written, for the readings of
-// the unread cards; false cancels the import.
+// the unread cards and those guessed from Latin letters; false cancels the import.
 using ReadingsAsker = std::function<bool(std::vector<UnreadCard>& unread)>;
 
 // Where the readings of the cards taken came from.
@@ -60,6 +64,7 @@ struct ReadingSources {
     int card = 0;   // the card's phonetic fields, perhaps normalised
     int partly = 0; // the card's, with what the book cannot hold read through the dictionary
     int guessed = 0;
+    int latin = 0; // guessed from Latin letters
     int typed = 0; // by the user
 };
 
@@ -81,9 +86,11 @@ using Progress = std::function<void(int done, int total)>;
 // The cards of a .vcf, read one at a time, as entries that the book's fields accept. Entries
 // equal to one of existing's, or to one taken from an earlier card, are noted as duplicates and
 // left out. The reading is the card's own, normalised, what the book cannot hold of it read
-// through the dictionary; failing that, the dictionary's reading of the name; failing both, ask
-// is given the card (without ask it is left out). A card past one of the reader's limits is left
-// out whole.
+// through the dictionary, or as romaji where it is Latin letters; failing that, for a name in
+// Latin letters its reading from them (LatinReading), for any other the dictionary's; failing
+// both, ask is given the card (without ask it is left out). Readings from Latin letters are given
+// to ask as well, to be checked. A name is taken in code page 932's forms (FoldName). A card past
+// one of the reader's limits is left out whole.
 CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
                        const Progress& progress = {}, const ReadingsAsker& ask = {});
 

@@ -200,8 +200,13 @@ SyncCardEntries CardEntriesForSync(QByteArrayView data, ReadingDictionary* dicti
     const CardImport import = ImportCards(data, nullptr, dictionary);
     result.entries = import.entries;
     for (const CardNote& note : import.notes) {
+        const QString line = QStringLiteral("「%1」: %2").arg(note.name, note.text);
         if (note.kind == CardNote::Skipped) {
-            result.leftOut.push_back(QStringLiteral("「%1」: %2").arg(note.name, note.text));
+            result.leftOut.push_back(line);
+        } else if (note.kind == CardNote::FromLatin) {
+            result.guessed.push_back(line);
+        } else if (note.kind == CardNote::Folded) {
+            result.renamed.push_back(line);
         }
     }
     return result;
@@ -255,7 +260,8 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
         } else {
             ++p.plan.changedCards;
         }
-        p.plan.leftOut.insert(p.plan.leftOut.end(), entries.leftOut.begin(), entries.leftOut.end());
+        p.plan.guessed.insert(p.plan.guessed.end(), entries.guessed.begin(), entries.guessed.end());
+        p.plan.renamed.insert(p.plan.renamed.end(), entries.renamed.begin(), entries.renamed.end());
         size_t index;
         std::vector<CardEntry> olds;
         if (known != at.cend()) {
@@ -270,6 +276,7 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
         card.uid = entries.uid;
         card.etag = remote.etag;
         card.entries = std::move(entries.entries);
+        card.leftOut = std::move(entries.leftOut);
         card.gone = false;
         events.push_back({index, std::move(olds)});
     }
@@ -325,6 +332,12 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
         c.kept = std::move(kept);
     }
     std::erase_if(next.cards, [](const SyncedCard& c) { return c.gone && c.kept.empty(); });
+    // Every card still left out, changed or not: the book lacks them until the card changes.
+    for (const SyncedCard& c : next.cards) {
+        if (!c.gone) {
+            p.plan.leftOut.insert(p.plan.leftOut.end(), c.leftOut.begin(), c.leftOut.end());
+        }
+    }
     return std::move(p.plan);
 }
 
@@ -525,12 +538,21 @@ QString PlanReport(const SyncPlan& plan, bool removing, bool dryRun) {
     text += Lines(QStringLiteral("データーファイルに既にあったので、カードの項目としたもの"),
                   ShownEntries(plan.adopted));
     text += Lines(QStringLiteral("取り込めなかった電話番号"), plan.leftOut);
+    text += Lines(QStringLiteral("ふりがなを英字の綴りから推測したもの（確かめて下さい）"), plan.guessed);
+    text += Lines(QStringLiteral("名前をデーターファイルで使える文字にしたもの"), plan.renamed);
     return text;
 }
 
 QString Summary(const SyncPlan& plan, int bookCount, bool dryRun) {
     const bool nothing =
         plan.added.empty() && plan.changed.empty() && plan.beside.empty() && plan.removals.empty();
+    if (nothing && !plan.leftOut.empty()) {
+        return QStringLiteral(
+                   "データーファイルは変わりませんが（項目は全部で%1件）、アドレス帳から取り込めない"
+                   "電話番号が%2件あります。\n")
+            .arg(bookCount)
+            .arg(plan.leftOut.size());
+    }
     if (nothing) {
         return QStringLiteral("データーファイルはアドレス帳と同じです（項目は全部で%1件）。\n")
             .arg(bookCount);

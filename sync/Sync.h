@@ -22,6 +22,9 @@ struct SyncCardEntries {
     bool counted = false; // false for a group and for a card without a number: neither taken nor counted
     std::vector<CardEntry> entries;
     std::vector<QString> leftOut; // why numbers or the whole card were left out
+    // "「name」: reading" of readings guessed from Latin letters, and the names changed to fit the book.
+    std::vector<QString> guessed;
+    std::vector<QString> renamed;
 };
 SyncCardEntries CardEntriesForSync(QByteArrayView card, ReadingDictionary* dictionary);
 
@@ -47,7 +50,9 @@ struct SyncPlan {
     int changedCards = 0;         // counted cards that are new or changed
     int ignoredCards = 0;         // groups and cards without a number
     std::vector<QString> leftOut; // "name: reason" of numbers the import leaves out
-    SyncState next;               // the state once applied, with the removals left in the book
+    std::vector<QString> guessed; // of the new and changed cards, for the user to check
+    std::vector<QString> renamed;
+    SyncState next; // the state once applied, with the removals left in the book
 };
 
 // The plan for a book and its state from the server's changes; the book is not changed.

@@ -49,6 +49,10 @@ QJsonObject StateJson(const SyncState& s) {
         if (c.gone) {
             card.insert(u"gone"_qs, true);
         }
+        if (!c.leftOut.empty()) {
+            card.insert(u"leftOut"_qs,
+                        QJsonArray::fromStringList(QStringList(c.leftOut.begin(), c.leftOut.end())));
+        }
         cards.append(card);
     }
     const SyncAccount& a = s.account;
@@ -141,6 +145,14 @@ public:
             if (c.contains(u"gone")) {
                 ok = ok && c.value(u"gone").isBool();
                 card.gone = c.value(u"gone").toBool();
+            }
+            if (c.contains(u"leftOut")) {
+                const QJsonValue reasons = c.value(u"leftOut");
+                ok = ok && reasons.isArray();
+                for (const QJsonValue& reason : reasons.toArray()) {
+                    ok = ok && reason.isString();
+                    card.leftOut.push_back(reason.toString());
+                }
             }
             if (!ok) {
                 break;

@@ -39,6 +39,8 @@ struct SyncedCard {
     // left in the book because the user did not allow their removal; listed again at each sync.
     std::vector<CardEntry> kept;
     bool gone = false; // deleted on the server; kept only while kept is not empty
+    // What of the card the import left out ("「name」: reason"), named again at every sync.
+    std::vector<QString> leftOut = {};
     bool operator==(const SyncedCard&) const = default;
 };
 

@@ -152,6 +152,22 @@ bool IsShiftJis(const QString& charset) {
            charset == u"WINDOWS-932";
 }
 
+// Windows' western code page, which address books of Windows and Outlook name: Latin-1 but for
+// 0x80 to 0x9F.
+QString FromWindows1252(QByteArrayView bytes) {
+    static constexpr char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                          0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    QString text = QString::fromLatin1(bytes);
+    for (QChar& c : text) {
+        if (c.unicode() >= 0x80 && c.unicode() < 0xA0) {
+            c = QChar(high[c.unicode() - 0x80]);
+        }
+    }
+    return text;
+}
+
 QString DecodeText(QByteArrayView bytes, const QString& charset) {
     if (charset == u"UTF-8" || charset == u"UTF8") {
         return QString::fromUtf8(bytes);
@@ -161,6 +177,9 @@ QString DecodeText(QByteArrayView bytes, const QString& charset) {
     }
     if (charset == u"ISO-8859-1" || charset == u"US-ASCII") {
         return QString::fromLatin1(bytes);
+    }
+    if (charset == u"WINDOWS-1252" || charset == u"CP1252") {
+        return FromWindows1252(bytes);
     }
     // Japanese phones often leave out the charset of their Shift_JIS; text that is not valid UTF-8
     // is taken as Shift_JIS.

@@ -3,6 +3,7 @@
 #include "ui_ReadingsForm.h"
 
 #include "book/EntryRules.h"
+#include "cards/Kana.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -25,7 +26,8 @@ ReadingsForm::ReadingsForm(std::vector<UnreadCard>& unread, QWidget* parent)
     const QSignalBlocker quiet(ui->Table1);
     for (int row = 0; row < int(unread.size()); ++row) {
         const UnreadCard& card = unread[size_t(row)];
-        auto* take = new QTableWidgetItem(QStringLiteral("%1枚目").arg(card.card));
+        auto* take = new QTableWidgetItem(card.latin ? QStringLiteral("%1枚目（推測）").arg(card.card)
+                                                     : QStringLiteral("%1枚目").arg(card.card));
         take->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         take->setCheckState(Qt::Checked);
         ui->Table1->setItem(row, Take, take);
@@ -39,7 +41,7 @@ ReadingsForm::ReadingsForm(std::vector<UnreadCard>& unread, QWidget* parent)
         auto* number = new QTableWidgetItem(numbers.join(u"、"));
         number->setFlags(Qt::ItemIsEnabled);
         ui->Table1->setItem(row, Number, number);
-        ui->Table1->setItem(row, Reading, new QTableWidgetItem(card.guess));
+        ui->Table1->setItem(row, Reading, new QTableWidgetItem(card.latin ? card.reading : card.guess));
     }
     ui->Table1->resizeColumnsToContents();
     ui->Table1->horizontalHeader()->setStretchLastSection(true);
@@ -57,13 +59,18 @@ bool ReadingsForm::Ask(QWidget* parent, std::vector<UnreadCard>& unread) {
     return form.exec() == QDialog::Accepted;
 }
 
-// A reading the book cannot take shows red; the import waits until every ticked row has one.
+// Katakana and spaces become the book's form as a card's reading does; a reading the book cannot
+// take shows red, and the import waits until every ticked row has one.
 void ReadingsForm::Table1_ItemChanged() {
     const QSignalBlocker quiet(ui->Table1);
     bool ready = true;
     for (int row = 0; row < ui->Table1->rowCount(); ++row) {
         QTableWidgetItem* reading = ui->Table1->item(row, Reading);
-        const bool usable = Usable(reading->text());
+        const QString kana = Kana::BookReading(reading->text());
+        if (kana != reading->text()) {
+            reading->setText(kana);
+        }
+        const bool usable = Usable(kana);
         reading->setForeground(usable ? QColor(Qt::black) : QColor(Qt::red));
         ready = ready && (usable || ui->Table1->item(row, Take)->checkState() != Qt::Checked);
     }

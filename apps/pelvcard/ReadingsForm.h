@@ -11,8 +11,9 @@ class ReadingsForm;
 }
 
 // Before an import writes anything: the cards whose reading neither the card nor the dictionary
-// gives, one row each, where the user types the reading (the guess, if any, filled in) or
-// leaves the card out by clearing its tick.
+// gives, and those whose reading was guessed from Latin letters, one row each, where the user
+// types or checks the reading (the guess, if any, filled in) or leaves the card out by clearing
+// its tick.
 class ReadingsForm : public QDialog {
     Q_OBJECT
 public:

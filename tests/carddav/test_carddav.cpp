@@ -481,6 +481,12 @@ private slots:
             << QByteArray("endless 1 listing") << false << "大きすぎる" << std::vector<int>{};
         QTest::newRow("listing of 512 MB")
             << QByteArray("huge:512 1 listing") << false << "大きすぎる" << std::vector<int>{};
+        QTest::newRow("10001 cards") << QByteArray("many:10001 1 listing") << false << "多すぎる（10000枚"
+                                     << std::vector<int>{};
+        QTest::newRow("1 GB in gzip")
+            << QByteArray("gzipbomb 1 listing") << false << "途中で終わって" << std::vector<int>{};
+        QTest::newRow("endless header")
+            << QByteArray("endlessheader 1 listing") << false << "応えなかった" << std::vector<int>{};
         QTest::newRow("XML nested 100000 deep")
             << QByteArray("deep 1 listing") << false << "入れ子が深すぎる" << std::vector<int>{};
         QTest::newRow("listing trickles a byte a second")

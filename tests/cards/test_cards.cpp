@@ -44,7 +44,8 @@ QStringList entriesOf(const PhoneBook& book) {
 }
 
 QStringList notesOf(const CardImport& import) {
-    static const char* const kinds[] = {"skipped", "duplicate", "guessed", "partly", "extension", "words"};
+    static const char* const kinds[] = {"skipped",   "duplicate", "guessed", "partly",
+                                        "extension", "words",     "latin",   "folded"};
     QStringList out;
     for (const CardNote& n : import.notes) {
         out << QStringLiteral("%1 %2 %3: %4")
@@ -188,10 +189,10 @@ void TestVCard::importFixtures_data() {
                        u"guessed 8 すゞき: すずき"_qs}
         << 0;
     QTest::newRow("Latin names, a card without a number, one without a name")
-        << "shape_latin30.vcf" << QStringList{}
-        << QStringList{u"skipped 1 Smith John: ふりがながなく、辞書でも読みが分かりません"_qs,
-                       u"skipped 2 Lee Ann: 電話番号がありません"_qs, u"skipped 3 : 名前がありません"_qs}
-        << 2;
+        << "shape_latin30.vcf" << QStringList{u"John Smith|じょんすみす|010-1-555-123-4567"_qs}
+        << QStringList{u"latin 1 John Smith: じょんすみす"_qs, u"skipped 2 Ann Lee: 電話番号がありません"_qs,
+                       u"skipped 3 : 名前がありません"_qs}
+        << 1;
 }
 
 void TestVCard::importFixtures() {
@@ -234,38 +235,58 @@ void TestVCard::unreadCardsAsked() {
     const QByteArray vcf =
         ReadTestFile(QStringLiteral(TEST_DATA "vcard/shape_latin30.vcf")) +
         card30("Bob Brown", "090-5000-0001") +
-        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carol\r\nTEL:1\r\nTEL;TYPE=FAX:2\r\nEND:VCARD\r\n";
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carol\r\nTEL:1\r\nTEL;TYPE=FAX:2\r\nEND:VCARD\r\n" +
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\nTEL:3\r\nEND:VCARD\r\n"; // Иван
     std::vector<UnreadCard> asked;
     const CardImport typed =
         ImportCards(vcf, nullptr, dictionary(), {}, [&asked](std::vector<UnreadCard>& unread) {
             asked = unread;
-            unread[0].reading = u"すみすじょん"_qs;
-            unread[1].reading = u"きゃろる"_qs;
+            unread[0].reading = u"スミス ジョン"_qs; // typed as katakana with a space
+            unread[2].reading = u"イヴァン"_qs;
             return true;
         });
-    QCOMPARE(asked.size(), size_t(2));
+    QCOMPARE(asked.size(), size_t(3));
+    // The Latin names, their guesses filled in for checking, and the card without a reading.
     QCOMPARE(asked[0].card, 1);
-    // FN only reorders N: the name follows N, as the reading would.
-    QCOMPARE(asked[0].name, u"Smith John"_qs);
+    QCOMPARE(asked[0].name, u"John Smith"_qs); // FN's order
+    QVERIFY(asked[0].latin);
+    QCOMPARE(asked[0].reading, u"じょんすみす"_qs);
     QCOMPARE(asked[1].card, 5);
+    QVERIFY(asked[1].latin);
+    QCOMPARE(asked[1].reading, asked[1].guess);
     QCOMPARE(entriesOf(asked[1].entries), (QStringList{u"Carol||1"_qs, u"Carol（FAX）||2"_qs}));
+    QCOMPARE(asked[2].card, 6);
+    QVERIFY(!asked[2].latin);
+    QVERIFY(asked[2].reading.isEmpty());
+    const QString carol = asked[1].guess;
+    QVERIFY(carol.startsWith(u'か'));
     QCOMPARE(entriesOf(typed.entries),
-             (QStringList{u"Bob Brown|あ|090-5000-0001"_qs, u"Smith John|すみすじょん|010-1-555-123-4567"_qs,
-                          u"Carol|きゃろる|1"_qs, u"Carol（FAX）|きゃろる|2"_qs}));
+             (QStringList{u"Bob Brown|あ|090-5000-0001"_qs, u"John Smith|すみすじょん|010-1-555-123-4567"_qs,
+                          u"Carol|"_qs + carol + u"|1"_qs, u"Carol（FAX）|"_qs + carol + u"|2"_qs,
+                          u"Иван|いばん|3"_qs}));
     QCOMPARE(typed.sources.typed, 2);
+    QCOMPARE(typed.sources.latin, 1);
+    QVERIFY(notesOf(typed).contains(u"latin 5 Carol: "_qs + carol));
     QCOMPARE(typed.lost, 1); // the card without a name
 
     const CardImport leftOut =
         ImportCards(vcf, nullptr, dictionary(), {}, [](std::vector<UnreadCard>& unread) {
-            unread[1].reading = u"きゃろる"_qs;
+            unread[0].reading.clear();
             return true;
         });
     QCOMPARE(entriesOf(leftOut.entries),
-             (QStringList{u"Bob Brown|あ|090-5000-0001"_qs, u"Carol|きゃろる|1"_qs,
-                          u"Carol（FAX）|きゃろる|2"_qs}));
+             (QStringList{u"Bob Brown|あ|090-5000-0001"_qs, u"Carol|"_qs + carol + u"|1"_qs,
+                          u"Carol（FAX）|"_qs + carol + u"|2"_qs}));
     QVERIFY(notesOf(leftOut).contains(
-        u"skipped 1 Smith John: ふりがなが入力されなかったので取り込みませんでした"_qs));
-    QCOMPARE(leftOut.lost, 2);
+        u"skipped 1 John Smith: ふりがなが入力されなかったので取り込みませんでした"_qs));
+    QVERIFY(
+        notesOf(leftOut).contains(u"skipped 6 Иван: ふりがなが入力されなかったので取り込みませんでした"_qs));
+    QCOMPARE(leftOut.lost, 3);
+
+    // Without a window the Latin guesses are taken, and listed.
+    const CardImport unasked = ImportCards(vcf, nullptr, dictionary());
+    QCOMPARE(unasked.sources.latin, 2);
+    QVERIFY(notesOf(unasked).contains(u"latin 1 John Smith: じょんすみす"_qs));
 
     QTemporaryDir dir;
     WriteTestFile(dir.filePath(u"in.vcf"_qs), vcf);
@@ -506,15 +527,15 @@ void TestVCard::readerShapes_data() {
                       "AAAA\r\n\r\nSORT-STRING:\xE3\x81\x88\r\nTEL:5\r\n"
                       "END:VCARD\r\n")
         << QStringList{u"E|え|5"_qs};
-    // Characters that the encoder would drop without a word: the name would not be kept whole.
+    // Characters that the encoder would drop without a word are left out, and named in the report.
     QTest::newRow("zero-width no-break space in a name")
         << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\xEF\xBB\xBF "
                       "B\r\nSORT-STRING:\xE3\x81\x82\r\nTEL:6\r\nEND:VCARD\r\n")
-        << QStringList{};
+        << QStringList{u"A B|あ|6"_qs};
     QTest::newRow("variation selector in a name")
         << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xE8\x91\x9B\xF3\xA0\x84\x80\r\nSORT-STRING:"
                       "\xE3\x81\x82\r\nTEL:7\r\nEND:VCARD\r\n")
-        << QStringList{};
+        << QStringList{u"葛|あ|7"_qs};
     QTest::newRow("text outside cards") << QByteArray("FN:X\r\nTEL:1\r\n") << QStringList{};
     QTest::newRow("lower-case hex in quoted-printable")
         << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=e5=b1=b1=e7="
@@ -838,6 +859,9 @@ void TestVCard::exportSplitsReadings_data() {
     QTest::newRow("by the given name when the family name reads otherwise")
         << u"東海林 花子|とうかいりんはなこ|1"_qs
         << u"X-PHONETIC-LAST-NAME:とうかいりん\r\nX-PHONETIC-FIRST-NAME:はなこ\r\n"_qs;
+    QTest::newRow("a Latin name by its letters")
+        << u"John Smith|じょんすみす|1"_qs
+        << u"FN:John Smith\r\nX-PHONETIC-LAST-NAME:じょん\r\nX-PHONETIC-FIRST-NAME:すみす\r\n"_qs;
     QTest::newRow("unsplit when neither fits")
         << u"山田 太郎|あいうえお|1"_qs
         << u"X-PHONETIC-LAST-NAME:あいうえお\r\nSORT-STRING:あいうえお\r\n"_qs;

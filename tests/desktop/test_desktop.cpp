@@ -97,7 +97,8 @@ void TestDesktop::startsOnlyByFullPath() {
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(desktop->StartProgram(program));
-    QTRY_VERIFY(QFile::exists(dir.filePath(u"started"_qs)));
+    // A process of its own, which a busy machine may start late.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(u"started"_qs)), 60000);
     QFile started(dir.filePath(u"started"_qs));
     QVERIFY(started.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromLocal8Bit(started.readAll()).trimmed(), QDir(dir.path()).canonicalPath());

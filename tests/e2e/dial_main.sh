@@ -27,7 +27,8 @@ dial() {
     press "$main" ctrl+d
     box=$(wait_window "ダイヤルの確認") || fail "no dial question"
     press "$box" Return
-    for _ in $(seq 100); do
+    # The keys reach the dialer one by one, and the dialer may first have to start.
+    for _ in $(seq 600); do
         if [ "$("$here/dialer-fields.sh" "$PELNOVA_DIALER_REPORT" number 2>/dev/null)" = "$number" ] &&
             [ "$("$here/dialer-fields.sh" "$PELNOVA_DIALER_REPORT" name 2>/dev/null)" = "$name" ]; then
             return 0

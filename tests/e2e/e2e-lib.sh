@@ -58,6 +58,28 @@ fail() {
     exit 1
 }
 
+# wait_gone WINDOW [SECONDS]: waits until the window is no longer visible.
+wait_gone() {
+    local id=$1 seconds=${2:-60}
+    for _ in $(seq $((seconds * 10))); do
+        xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$id" || return 0
+        sleep 0.1
+    done
+    echo "window $id still visible" >&2
+    return 1
+}
+
+# wait_file_holds FILE BYTES [SECONDS]: waits until FILE contains BYTES (a save done by a
+# program that goes on running).
+wait_file_holds() {
+    local file=$1 bytes=$2 seconds=${3:-60}
+    for _ in $(seq $((seconds * 10))); do
+        grep -qF -- "$bytes" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 option_lines() {
     printf ' 1800 \r\n 3000 \r\n 2700 \r\n 4200 \r\n 2400 \r\n 4500 \r\n 2400 \r\n 3300 \r\n 2700 \r\n 4200 \r\n 2700 \r\n 5100 \r\nUSEDIAL\r\n'
 }

@@ -149,14 +149,18 @@ commit_and_close() {
     sleep 0.5
 }
 
+# save_and_check EXPECTED: saves, and waits for the book's last entry to read EXPECTED.
 save_and_check() {
     local expected=$1 box actual
     press "$main" ctrl+s
     box=$(wait_window "保存の確認") || fail "no save confirmation"
     press "$box" Return
-    sleep 0.5
-    actual=$(iconv -f CP932 -t UTF-8 "$dir/pelnova210.dat" | tr -d '\r' | tail -n 3 | paste -sd '|')
-    [ "$actual" = "$expected" ] || fail "the book holds $actual, not $expected"
+    for _ in $(seq 600); do
+        actual=$(iconv -f CP932 -t UTF-8 "$dir/pelnova210.dat" | tr -d '\r' | tail -n 3 | paste -sd '|')
+        [ "$actual" = "$expected" ] && return 0
+        sleep 0.1
+    done
+    fail "the book holds $actual, not $expected"
 }
 
 press "$main" ctrl+Insert

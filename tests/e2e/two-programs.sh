@@ -20,16 +20,16 @@ register_entry "$main1" "$typer" "青木" "あおき" "1"
 press "$main1" ctrl+s
 box=$(wait_window "保存の確認") || fail "no save confirmation"
 press "$box" Return
-sleep 0.5
+wait_file_holds "$dir/pelnova210.dat" "$(printf '青木' | iconv -f UTF-8 -t CP932)" || fail "first save not written"
 saved=$(mktemp)
 cp "$dir/pelnova210.dat" "$saved"
-grep -q "$(printf '青木' | iconv -f UTF-8 -t CP932)" "$saved" || fail "first save not written"
 
 # The second saves: asked, and Return (Yes, the default) keeps the first one's book.
 register_entry "$main2" "$typer" "山田" "やまだ" "2"
 press "$main2" ctrl+s
 box=$(wait_window_of $second "保存の確認") || fail "no question on the second save"
 press "$box" Return
+wait_gone "$box" || fail "the question stayed"
 sleep 1
 ! xdotool search --onlyvisible --name '^保存の確認$' >/dev/null 2>&1 || fail "a box after keeping the book"
 cmp "$dir/pelnova210.dat" "$saved" || fail "the first program's book was overwritten"

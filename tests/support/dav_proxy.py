@@ -22,7 +22,8 @@ home set named as an absolute URL on another port of 127.0.0.1, or at ORIGIN), d
 checked here against USER:PASSWORD; passed on with Basic), digest-sha256 (Digest with SHA-256
 only, which is never taken).
 Hostile answers: endless (a 207 in chunks that never ends), huge:MB (a 207 of that many MiB),
-deep (XML nested 100000 deep), trickle (the reply one byte a second), bigtoken:MB (the sync
+deep (XML nested 100000 deep), many:N (a listing of N cards), endlessheader (a header line that never
+ends), gzipbomb (1 GiB of XML in 1 MB of gzip), trickle (the reply one byte a second), bigtoken:MB (the sync
 token replaced by one of that many MiB), servererror (500), backtoken (no changes and the first
 token the proxy saw for the collection, as a server that made the address book anew answers).
 Each stops by itself once the client has gone or after 1 GiB.
@@ -42,6 +43,7 @@ import ssl
 import sys
 import threading
 import time
+import zlib
 
 TUNNEL = sys.argv[1] == "--tunnel"
 UPSTREAM = ("127.0.0.1", 0 if TUNNEL else int(sys.argv[1]))
@@ -97,6 +99,23 @@ def take_faults(kinds):
                     fault[1] -= 1
                 taken.append(name)
     return taken
+
+
+made = {}  # answers made once
+
+
+def gzip_bomb():
+    """A multistatus of 1 GiB, padded with blanks, as gzip (about 1 MB), made once."""
+    with lock:
+        if "bomb" not in made:
+            c = zlib.compressobj(9, zlib.DEFLATED, 31)  # 31: with the gzip header
+            parts = [c.compress(b'<?xml version="1.0"?>\n<d:multistatus xmlns:d="DAV:">')]
+            block = b" " * MIB
+            for _ in range(1024):
+                parts.append(c.compress(block))
+            parts.append(c.compress(b"</d:multistatus>") + c.flush())
+            made["bomb"] = b"".join(parts)
+        return made["bomb"]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -303,6 +322,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif fault == "deep":
             self.answer(207, {"Content-Type": "application/xml; charset=utf-8"},
                         head + b"<d:response>" + b"<d:prop>" * 100000 + b"</d:prop>" * 100000 + b"</d:response></d:multistatus>")
+        elif fault == "endlessheader":
+            self.wfile.write(b"HTTP/1.1 207 Multi-Status\r\nX-Pad: ")
+            sent = 0
+            while sent < MOST_SENT and self.send(b"a" * MIB):
+                sent += MIB
+            self.close_connection = True
+        elif fault == "gzipbomb":
+            self.answer(207, {"Content-Type": "application/xml; charset=utf-8", "Content-Encoding": "gzip"},
+                        gzip_bomb())
+        elif fault.startswith("many:"):
+            self.answer(207, {"Content-Type": "application/xml; charset=utf-8"},
+                        head + b"".join(RESPONSE % i for i in range(int(fault[5:]))) + b"</d:multistatus>")
         elif fault == "endless":
             self.send_response(207)
             self.send_header("Content-Type", "application/xml; charset=utf-8")

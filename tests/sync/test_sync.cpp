@@ -151,6 +151,7 @@ private slots:
     void serverAddChangeDelete();
     void changeOnBothSides();
     void groupsAndCardsWithoutNumbers();
+    void latinNamesAndLeftOutAtEverySync();
     void groupsKnownToTheNextListing();
     void deletionGuards_data();
     void deletionGuards();
@@ -330,6 +331,46 @@ void TestSync::groupsAndCardsWithoutNumbers() {
     server.Put(u"/nonumber.vcf"_qs, withNumber);
     QCOMPARE(Sync(book, server).status, Status::Done);
     QCOMPARE(Lines(BookEntries(book)), Lines(Joined({Gives(sato), Gives(withNumber)})));
+}
+
+// Cards in Latin letters come in as the import takes them; what the import leaves out is named
+// at every sync, not only the one that first fetched the card.
+void TestSync::latinNamesAndLeftOutAtEverySync() {
+    TwoCards t;
+    const QByteArray latin = Card(u"uid-smith"_qs, u"John Smith"_qs, {}, {u"CELL:090-2222-0001"_qs});
+    const QByteArray folded = Card(u"uid-zoe"_qs, u"Zoë Müller"_qs, {}, {u"CELL:090-2222-0002"_qs});
+    const QByteArray korean = Card(u"uid-kim"_qs, u"김철수"_qs, {}, {u"CELL:090-2222-0003"_qs});
+    const QByteArray letters =
+        Card(u"uid-letters"_qs, u"文字 入り"_qs, u"もじいり"_qs, {u"WORK:0120-ABC-DEF"_qs});
+    t.server.Put(u"/smith.vcf"_qs, latin);
+    t.server.Put(u"/zoe.vcf"_qs, folded);
+    t.server.Put(u"/kim.vcf"_qs, korean);
+    t.server.Put(u"/letters.vcf"_qs, letters);
+    QCOMPARE(Lines(Gives(latin)), QStringList{u"John Smith|じょんすみす|090-2222-0001"_qs});
+    QCOMPARE(Gives(folded).size(), size_t(1));
+    QCOMPARE(Gives(folded)[0].name, u"Zoe Muller"_qs);
+    const SyncOutcome first = Sync(t.book, t.server);
+    QCOMPARE(first.status, Status::Done);
+    QCOMPARE(Lines(BookEntries(t.book)),
+             Lines(Joined({{typed}, Gives(sato), Gives(tanaka), Gives(latin), Gives(folded)})));
+    // The guesses and the changed names are listed for checking when their cards come in.
+    QVERIFY2(first.report.contains(u"ふりがなを英字の綴りから推測したもの（確かめて下さい） 2件:\n"
+                                   u"  「John Smith」: じょんすみす\n"_qs),
+             qPrintable(first.report));
+    QVERIFY2(first.report.contains(u"「Zoë Müller」を「Zoe Muller」としました"_qs), qPrintable(first.report));
+    for (const SyncOutcome& r : {first, Sync(t.book, t.server), Sync(t.book, t.server)}) {
+        QCOMPARE(r.status, Status::Done);
+        QVERIFY2(r.report.contains(u"取り込めなかった電話番号 2件:\n"_qs), qPrintable(r.report));
+        QVERIFY2(r.report.contains(u"「김철수」"_qs), qPrintable(r.report));
+        QVERIFY2(r.report.contains(u"「文字 入り」"_qs), qPrintable(r.report));
+        QVERIFY2(!r.report.contains(u"アドレス帳と同じです"_qs), qPrintable(r.report));
+    }
+    // Once the card can be taken, it is no longer named.
+    t.server.Put(u"/kim.vcf"_qs,
+                 Card(u"uid-kim"_qs, u"金 哲洙"_qs, u"きむちょるす"_qs, {u"CELL:090-2222-0003"_qs}));
+    const SyncOutcome fixed = Sync(t.book, t.server);
+    QVERIFY2(!fixed.report.contains(u"「김철수」"_qs), qPrintable(fixed.report));
+    QVERIFY2(fixed.report.contains(u"取り込めなかった電話番号 1件:\n"_qs), qPrintable(fixed.report));
 }
 
 // As the CardDAV client gives them: groups apart from the cards, to be handed back among known.

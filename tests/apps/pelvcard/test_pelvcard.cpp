@@ -130,13 +130,14 @@ void TestPelvcard::nothingAddedWritesNothing() {
                  u"vCard 1枚から取り込める項目がなかったので、ファイルには何も書き込んでいません。\n"_qs),
              qPrintable(r.err));
     QCOMPARE(ReadTestFile(book), before);
-    r = pelvcard({u"--import"_qs, QStringLiteral(TEST_DATA "vcard/shape_latin30.vcf"), u"new.dat"_qs},
-                 dir.path());
+    WriteTestFile(dir.filePath(u"none.vcf"_qs), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEND:VCARD\r\n");
+    r = pelvcard({u"--import"_qs, u"none.vcf"_qs, u"new.dat"_qs}, dir.path());
     QCOMPARE(r.status, 1);
     QVERIFY(!QFile::exists(dir.filePath(u"new.dat"_qs)));
 }
 
-// Cards with a number that could not be taken are named, and the status says so.
+// Cards with a number that could not be taken are named, and the status says so; readings
+// guessed from Latin letters are listed for checking.
 void TestPelvcard::someLeftOut() {
     QTemporaryDir dir;
     WriteTestFile(dir.filePath(u"in.vcf"_qs),
@@ -144,13 +145,14 @@ void TestPelvcard::someLeftOut() {
                       ReadTestFile(QStringLiteral(TEST_DATA "vcard/sortas40.vcf")));
     const Run r = pelvcard({u"--import"_qs, u"in.vcf"_qs, u"out.dat"_qs}, dir.path());
     QCOMPARE(r.status, 3);
-    QVERIFY2(r.err.contains(u"  1枚目「Smith John」: ふりがながなく、辞書でも読みが分かりません\n"_qs),
+    QVERIFY2(r.err.contains(u"ふりがなを英字の綴りから推測したもの（確かめて下さい） 1件:\n"
+                            u"  1枚目「John Smith」: じょんすみす\n"_qs),
              qPrintable(r.err));
     QVERIFY2(r.err.contains(u"  3枚目（名前なし、電話番号 03-4000-0001）: 名前がありません\n"_qs),
              qPrintable(r.err));
     PhoneBook loaded;
     QCOMPARE(ReadBook(ReadTestFile(dir.filePath(u"out.dat"_qs)), loaded).outcome, LoadOutcome::Loaded);
-    QCOMPARE(loaded.Count(), int16_t(1));
+    QCOMPARE(loaded.Count(), int16_t(2));
 }
 
 // A book with entries is never replaced unseen: the refusal counts them and names both ways on.

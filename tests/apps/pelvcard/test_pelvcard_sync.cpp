@@ -19,10 +19,6 @@
 #include <QTest>
 #include <array>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#endif
-
 namespace {
 
 using ChildProcess::Run;
@@ -87,16 +83,21 @@ std::pair<QByteArray, QByteArray> Files(const QString& book) {
             QFile::exists(SyncStatePath(book)) ? ReadTestFile(SyncStatePath(book)) : QByteArray()};
 }
 
-// The largest resident size any ended child of this test reached, in MiB.
-long ChildrenPeakMiB() {
-#ifdef Q_OS_LINUX
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss / 1024;
+// The most memory a sync may take against a hostile answer, in MiB; AddressSanitizer's quarantine
+// of freed memory (256 MiB) and its shadow come on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long mostMiB = 300 + 512;
 #else
-    return 0;
+constexpr long mostMiB = 300;
 #endif
-}
+
+// Runs the program given after the file named first, and writes there the largest resident size
+// (KiB) that program reached: a test's own count of its children would hold every earlier child.
+const QString peakWrapper = QStringLiteral(
+    "import resource, subprocess, sys\n"
+    "r = subprocess.run(sys.argv[2:])\n"
+    "open(sys.argv[1], 'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
+    "sys.exit(r.returncode if r.returncode >= 0 else 128 - r.returncode)\n");
 
 // v with the value at path (keys of objects, indexes of arrays) replaced.
 QJsonValue Replaced(const QJsonValue& v, QStringList path, const QJsonValue& with) {
@@ -127,6 +128,7 @@ class TestPelvcardSync : public QObject {
     int books = 0;
     QString bookPath; // the address book of the running test, on the server
     QString bookName;
+    QString peakFile;                // set: the next syncs run under peakWrapper, which writes the peak there
     std::map<int, QByteArray> cards; // what the address book holds
 
     void NewAddressBook() {
@@ -170,7 +172,14 @@ class TestPelvcardSync : public QObject {
 
     void Start(QProcess& p, const QString& book, const QStringList& extra, const QString& password,
                const QString& root) const {
-        ChildProcess::Start(p, QStringLiteral(PELVCARD), Arguments(book, extra, root));
+        if (peakFile.isEmpty()) {
+            ChildProcess::Start(p, QStringLiteral(PELVCARD), Arguments(book, extra, root));
+        } else {
+            ChildProcess::Start(
+                p, DavServer::python,
+                QStringList{QStringLiteral("-c"), peakWrapper, peakFile, QStringLiteral(PELVCARD)} +
+                    Arguments(book, extra, root));
+        }
         p.waitForStarted();
         p.write((password + u'\n').toUtf8());
         // Delivered now: a test that sleeps runs no event loop.
@@ -597,11 +606,14 @@ private slots:
         Put(3);
         const auto before = Files(book);
         server->Fault(fault + " 1 listing");
+        peakFile = dir.filePath(QStringLiteral("peak"));
         const Run r = Sync(book, extra);
+        peakFile.clear();
         QCOMPARE(r.status, 4);
         QVERIFY2(r.err.contains(error), qPrintable(r.err));
         QVERIFY(Files(book) == before);
-        QVERIFY2(ChildrenPeakMiB() < 300, qPrintable(QStringLiteral("%1 MiB").arg(ChildrenPeakMiB())));
+        const long peakMiB = ReadTestFile(dir.filePath(QStringLiteral("peak"))).toLong() / 1024;
+        QVERIFY2(peakMiB > 0 && peakMiB < mostMiB, qPrintable(QStringLiteral("%1 MiB").arg(peakMiB)));
         QCOMPARE(Sync(book).status, 0);
         QCOMPARE(BookLines(book), Expected(cards));
     }

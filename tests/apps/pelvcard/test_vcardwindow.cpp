@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -253,16 +254,18 @@ void TestVCardWindow::tooManyWritesNothing() {
     QCOMPARE(w.find<QProgressBar>("ProgressBar1")->value(), w.find<QProgressBar>("ProgressBar1")->maximum());
 }
 
-// Cards whose reading nobody knows are shown before anything is written: a typed reading is
-// used, a row whose tick is cleared is left out, and a cancel writes nothing.
+// Cards whose reading nobody knows, and those guessed from Latin letters, are shown before
+// anything is written: a typed reading is used (katakana and spaces as the import takes them), a
+// row whose tick is cleared is left out, and a cancel writes nothing.
 void TestVCardWindow::readingsAsked_data() {
     QTest::addColumn<QString>("reading"); // typed into the first row
     QTest::addColumn<bool>("takeFirst");
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QStringList>("names"); // of the book written; empty: none
-    QTest::newRow("typed") << u"じょん"_qs << true << false
-                           << QStringList{u"Wu Li"_qs, u"NTTドコモ"_qs, u"Doe John"_qs};
-    QTest::newRow("left out") << QString() << false << false << QStringList{u"Wu Li"_qs, u"NTTドコモ"_qs};
+    QTest::newRow("typed") << u"ジョン・ドウ"_qs << true << false
+                           << QStringList{u"Иван"_qs, u"Wu Li"_qs, u"NTTドコモ"_qs, u"John Doe"_qs};
+    QTest::newRow("left out") << QString() << false << false
+                              << QStringList{u"Иван"_qs, u"Wu Li"_qs, u"NTTドコモ"_qs};
     QTest::newRow("cancelled") << u"じょん"_qs << true << true << QStringList{};
 }
 
@@ -278,7 +281,8 @@ void TestVCardWindow::readingsAsked() {
                   "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:John Doe\r\nN:Doe;John;;;\r\nTEL:+1 555 0100\r\n"
                   "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:NTT\xE3\x83\x89\xE3\x82\xB3\xE3\x83\xA2\r\n"
                   "TEL:0120-800-000\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Wu Li\r\n"
-                  "TEL:03-0000-0001\r\nEND:VCARD\r\n");
+                  "TEL:03-0000-0001\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\n"
+                  "FN:\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\nTEL:03-0000-0002\r\nEND:VCARD\r\n");
     Window w;
     FileDialog::Recorder files;
     MessageBox::Recorder boxes;
@@ -300,14 +304,32 @@ void TestVCardWindow::readingsAsked() {
         QVERIFY(!QFile::exists(book));
         auto* table = form->findChild<QTableWidget*>("Table1");
         auto* take = form->findChild<QPushButton*>("Command1");
-        QCOMPARE(table->rowCount(), 2);
-        QCOMPARE(table->item(0, 0)->text(), u"1枚目"_qs);
-        QCOMPARE(table->item(0, 1)->text(), u"Doe John"_qs);
+        QCOMPARE(table->rowCount(), 3);
+        // The Latin names with their guesses, marked, then the card nobody can read.
+        QCOMPARE(table->item(0, 0)->text(), u"1枚目（推測）"_qs);
+        QCOMPARE(table->item(0, 1)->text(), u"John Doe"_qs);
         QCOMPARE(table->item(0, 2)->text(), u"010-1-555-0100"_qs);
+        QVERIFY(table->item(0, 3)->text().startsWith(u"じょん"_qs));
+        QCOMPARE(table->item(1, 0)->text(), u"3枚目（推測）"_qs);
         QCOMPARE(table->item(1, 1)->text(), u"Wu Li"_qs);
-        // No reading yet: the import waits.
+        QCOMPARE(table->item(2, 0)->text(), u"4枚目"_qs);
+        QVERIFY(table->item(2, 3)->text().isEmpty());
+        // The card without a reading holds the import back.
         QVERIFY(!take->isEnabled());
-        table->item(1, 3)->setText(u"うーりー"_qs);
+        table->item(2, 3)->setText(u"いばん"_qs);
+        QVERIFY(take->isEnabled());
+        // Typed as a user types: katakana with a space, taken as hiragana without it.
+        table->setFocus();
+        table->setCurrentCell(1, 3);
+        QTest::keyClick(table, Qt::Key_F2);
+        auto* editor = table->findChild<QLineEdit*>();
+        QVERIFY(editor && editor->isVisible());
+        editor->selectAll();
+        for (const QChar c : u"ウー リー"_qs) {
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(table->item(1, 3)->text(), u"うーりー"_qs); // the editor commits queued
         table->item(0, 3)->setText(u"john"_qs);
         QVERIFY(!take->isEnabled());
         table->item(0, 3)->setText(reading);
@@ -334,12 +356,12 @@ void TestVCardWindow::readingsAsked() {
         written << loaded.Names(i);
     }
     QCOMPARE(written, names);
-    QCOMPARE(loaded.Readings(1), u"うーりー"_qs);
+    QCOMPARE(loaded.Readings(2), u"うーりー"_qs);
     if (takeFirst) {
-        QCOMPARE(loaded.Readings(3), reading);
+        QCOMPARE(loaded.Readings(4), u"じょんどう"_qs);
     } else {
         QVERIFY2(
-            w.report().contains(u"1枚目「Doe John」: ふりがなが入力されなかったので取り込みませんでした"_qs),
+            w.report().contains(u"1枚目「John Doe」: ふりがなが入力されなかったので取り込みませんでした"_qs),
             qPrintable(w.report()));
         QVERIFY(boxes.calls[0].text.endsWith(u"取り込めなかったカードは下の報告にあります。"_qs));
     }
