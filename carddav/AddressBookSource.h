@@ -27,14 +27,11 @@ struct RemoteChanges {
     // True when cards holds every card of the address book (a first sync, a server without
     // sync tokens, or a token the server no longer accepts): a known card not among them is gone.
     bool fullListing = false;
-    std::vector<RemoteCard> cards; // new and changed cards, with their data
+    std::vector<RemoteCard> cards; // new and changed cards, with their data (groups among them)
     std::vector<QString> removed;  // hrefs removed since the token; empty for a full listing
     QByteArray syncToken;          // the token of this state; empty when the server gives none
     QString error;                 // for the user, when not complete
     int requests = 0;              // HTTP requests made
-    // Group cards, left out of cards: their hrefs and ETags, to be passed back among known so that
-    // an ETag listing does not fetch them again.
-    std::map<QString, QByteArray> groups;
     // When this listing named every card (none was asked by a token); invalid otherwise.
     QDateTime listedInFull;
     // "「card」: why" of cards left out, for the report (too large for a card, or an href the

@@ -2,22 +2,12 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <algorithm>
 #include <set>
 
 // The address book: its listings (by sync token or by ETags) and the fetches of its cards.
 
 namespace {
-
-// Group cards are left out of the changes (iCloud, for one, keeps its groups as cards).
-bool IsGroup(const QByteArray& data) {
-    static const QRegularExpression kind(QStringLiteral("^(?:[A-Za-z0-9-]+\\.)?(?:X-ADDRESSBOOKSERVER-KIND|"
-                                                        "KIND)(?:;[^:\\r\\n]*)?:[ \\t]*group[ \\t]*\\r?$"),
-                                         QRegularExpression::CaseInsensitiveOption |
-                                             QRegularExpression::MultilineOption);
-    return kind.match(QString::fromUtf8(data)).hasMatch();
-}
 
 // A server error on a listing by a token, which a listing without one may well not meet; not
 // the server's being busy (it says when to come back) nor its being full.
@@ -171,9 +161,6 @@ bool CardDavSource::Fetch(const std::vector<QString>& hrefs, const std::map<QStr
                 gone.push_back(r.href);
             } else if (r.data.size() > largestCard) {
                 tooLarge(r.href);
-            } else if (IsGroup(r.data)) {
-                // Left out of the cards, but handed back so that the caller counts it as known.
-                changes.groups[r.href] = etag;
             } else if (!r.data.isEmpty()) {
                 changes.cards.push_back({r.href, etag, r.data});
             } else {
@@ -201,7 +188,6 @@ RemoteChanges CardDavSource::Changes(const QByteArray& syncToken,
         if (!complete) {
             changes.cards.clear();
             changes.removed.clear();
-            changes.groups.clear();
             changes.syncToken.clear();
             changes.fullListing = false;
             changes.listedInFull = {};

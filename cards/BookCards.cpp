@@ -562,6 +562,20 @@ struct Importer {
 
 } // namespace
 
+const QStringList& ImportedProperties() {
+    return entryProperties;
+}
+
+CardImport ImportReadCards(std::vector<VCard::Card>& cards, ReadingDictionary* dictionary) {
+    Importer importer{dictionary, false};
+    for (VCard::Card& card : cards) {
+        ++importer.result.cards;
+        importer.Take(card);
+    }
+    importer.TakePending({});
+    return std::move(importer.result);
+}
+
 CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
                        const Progress& progress, const ReadingsAsker& ask) {
     Importer importer{dictionary, bool(ask)};

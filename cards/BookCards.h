@@ -94,6 +94,11 @@ using Progress = std::function<void(int done, int total)>;
 CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDictionary* dictionary,
                        const Progress& progress = {}, const ReadingsAsker& ask = {});
 
+// The properties of a card that the import reads.
+const QStringList& ImportedProperties();
+// As ImportCards, for cards already read with (at least) ImportedProperties(): no existing book,
+// nobody asked.
+CardImport ImportReadCards(std::vector<VCard::Card>& cards, ReadingDictionary* dictionary);
 // Adds the entries in reading order, the same book as inserting them one at a time; the capacity
 // grows to the larger of 100 and the count where it is too small. False, with the book unchanged,
 // when it would hold more than mostEntries.

@@ -180,7 +180,11 @@ struct Planner {
 
 SyncCardEntries CardEntriesForSync(QByteArrayView data, ReadingDictionary* dictionary) {
     SyncCardEntries result;
-    VCard::Reader reader(data, {u"UID"_qs, u"KIND"_qs, u"X-ADDRESSBOOKSERVER-KIND"_qs, u"TEL"_qs});
+    // Read once, with what the import takes and what tells a group.
+    static const QStringList properties =
+        ImportedProperties() + QStringList{u"UID"_qs, u"KIND"_qs, u"X-ADDRESSBOOKSERVER-KIND"_qs};
+    VCard::Reader reader(data, properties);
+    std::vector<VCard::Card> cards;
     VCard::Card card;
     bool group = false;
     bool number = false;
@@ -192,12 +196,14 @@ SyncCardEntries CardEntriesForSync(QByteArrayView data, ReadingDictionary* dicti
         }
         group = group || IsGroup(card);
         number = number || HasNumber(card);
+        cards.push_back(std::move(card));
+        card = {};
     }
     if (group || !number) {
         return result;
     }
     result.counted = true;
-    const CardImport import = ImportCards(data, nullptr, dictionary);
+    const CardImport import = ImportReadCards(cards, dictionary);
     result.entries = import.entries;
     for (const CardNote& note : import.notes) {
         const QString line = QStringLiteral("「%1」: %2").arg(note.name, note.text);
@@ -242,11 +248,7 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
     std::vector<Event> events;
     QSet<QString> listed;
     // Group cards are kept in the state without entries, so that the next listing knows them.
-    std::vector<RemoteCard> remotes = changes.cards;
-    for (const auto& [href, etag] : changes.groups) {
-        remotes.push_back({href, etag, {}});
-    }
-    for (const RemoteCard& remote : remotes) {
+    for (const RemoteCard& remote : changes.cards) {
         listed.insert(remote.href);
         const auto known = at.constFind(remote.href);
         // A card without a version to compare by is taken as changed.

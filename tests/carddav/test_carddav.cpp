@@ -14,6 +14,16 @@ using DavServer::Http;
 
 namespace {
 
+// The address books the tests make end in two groups, which the client hands up with the cards.
+bool IsGroupCard(const RemoteCard& card) {
+    return card.data.toLower().contains("kind:group");
+}
+
+size_t People(const RemoteChanges& changes) {
+    return size_t(std::count_if(changes.cards.begin(), changes.cards.end(),
+                                [](const RemoteCard& card) { return !IsGroupCard(card); }));
+}
+
 std::map<QString, QByteArray> Known(const RemoteChanges& changes, std::map<QString, QByteArray> known = {}) {
     for (const RemoteCard& card : changes.cards) {
         known[card.href] = card.etag;
@@ -21,7 +31,6 @@ std::map<QString, QByteArray> Known(const RemoteChanges& changes, std::map<QStri
     for (const QString& href : changes.removed) {
         known.erase(href);
     }
-    known.insert(changes.groups.begin(), changes.groups.end());
     return known;
 }
 
@@ -141,8 +150,8 @@ private slots:
         }
     }
 
-    // The first sync takes every card, without the groups; a second one with nothing changed is a
-    // single request.
+    // The first sync takes every card, the groups among them (the sync leaves those out); a second one
+    // with nothing changed is a single request.
     void firstListing_data() {
         QTest::addColumn<bool>("etagsOnly");
         QTest::newRow("sync-collection") << false;
@@ -158,16 +167,19 @@ private slots:
         server.Fault("clear");
         QVERIFY2(first.complete, qPrintable(first.error));
         QVERIFY(first.fullListing);
-        QCOMPARE(first.cards.size(), 7u);
-        QCOMPARE(first.groups.size(), 2u);
+        QCOMPARE(first.cards.size(), 9u);
         QCOMPARE(first.syncToken.isEmpty(), etagsOnly);
         QCOMPARE(first.requests, 3); // what the book offers, the listing, one multiget
+        int groups = 0;
         for (const RemoteCard& card : first.cards) {
             QVERIFY(card.data.startsWith("BEGIN:VCARD"));
-            QVERIFY(card.data.contains("TEL;TYPE=CELL:090-0000-"));
+            const bool group = IsGroupCard(card);
+            groups += group;
+            QVERIFY(group || card.data.contains("TEL;TYPE=CELL:090-0000-"));
             QVERIFY(!card.etag.isEmpty());
             QVERIFY(card.href.startsWith(path));
         }
+        QCOMPARE(groups, 2);
     }
 
     // An add, a change and a delete on the server, seen by the next sync.
@@ -320,7 +332,7 @@ private slots:
         const RemoteChanges changes = source.Changes({}, {});
         if (allowed) {
             QVERIFY2(changes.complete, qPrintable(changes.error));
-            QCOMPARE(changes.cards.size(), 1u);
+            QCOMPARE(People(changes), 1u);
         } else {
             QVERIFY(!changes.complete);
             QVERIFY2(changes.error.contains(QStringLiteral("暗号化されていない接続")),
@@ -341,7 +353,7 @@ private slots:
         CardDavSource source(account);
         const RemoteChanges changes = source.Changes({}, {});
         QVERIFY2(changes.complete, qPrintable(changes.error));
-        QCOMPARE(changes.cards.size(), 1u);
+        QCOMPARE(People(changes), 1u);
         QCOMPARE(source.AddressBookUrl(), QUrl(server.ProxyRoot() + path));
         QCOMPARE(other.Log(), QStringList());
     }
@@ -390,7 +402,7 @@ private slots:
         QCOMPARE(hosts.contains(QStringLiteral("CONNECT %1:%2 -").arg(home, port)), allowed);
         if (allowed) {
             QVERIFY2(changes.complete, qPrintable(changes.error));
-            QCOMPARE(changes.cards.size(), 1u);
+            QCOMPARE(People(changes), 1u);
             QCOMPARE(found, QUrl(QStringLiteral("https://%1:%2%3").arg(home, port, path)));
         } else {
             QVERIFY(!changes.complete);
@@ -436,7 +448,7 @@ private slots:
             digests += line.contains(u" Digest ");
         }
         if (error.isEmpty()) {
-            QCOMPARE(changes.cards.size(), 1u);
+            QCOMPARE(People(changes), 1u);
             QCOMPARE(changes.requests, 3);
             QVERIFY(digests >= changes.requests);
         } else {
@@ -655,7 +667,7 @@ private slots:
         CardDavSource accepting(account);
         changes = accepting.Changes({}, {});
         QVERIFY2(changes.complete, qPrintable(changes.error));
-        QCOMPARE(changes.cards.size(), 1u);
+        QCOMPARE(People(changes), 1u);
         QCOMPARE(accepting.AddressBookUrl(), QUrl(secure.Root() + QStringLiteral("/taro/contacts/")));
         QVERIFY(accepting.RefusedFingerprint().isEmpty());
 

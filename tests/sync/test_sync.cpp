@@ -373,7 +373,7 @@ void TestSync::latinNamesAndLeftOutAtEverySync() {
     QVERIFY2(fixed.report.contains(u"取り込めなかった電話番号 1件:\n"_qs), qPrintable(fixed.report));
 }
 
-// As the CardDAV client gives them: groups apart from the cards, to be handed back among known.
+// As the CardDAV client gives them: groups among the cards, known to the next listing.
 class GroupListing : public AddressBookSource {
 public:
     std::map<QString, QByteArray> lastKnown;
@@ -386,7 +386,8 @@ public:
             r.cards.push_back({u"/sato.vcf"_qs, ETagOf(sato), sato});
         }
         if (!known.contains(u"/family.vcf"_qs)) {
-            r.groups.emplace(u"/family.vcf"_qs, "\"g1\"");
+            r.cards.push_back({u"/family.vcf"_qs, "\"g1\"",
+                               Card(u"g1"_qs, u"家族"_qs, u"かぞく"_qs, {}, u"KIND:group\r\n"_qs)});
         }
         return r;
     }

@@ -51,15 +51,15 @@ private slots:
         QVERIFY(QSslSocket::supportsSsl());
     }
 
-    // Plain HTTP to the loopback address: discovery from the bare host, then every card but the group.
+    // Plain HTTP to the loopback address: discovery from the bare host, then every card, the group
+    // among them (the sync leaves it out).
     void plainListing() {
         CardDavSource source(Account(Setting("PELNOVA_DAV_PLAIN")));
         const RemoteChanges changes = source.Changes({}, {});
         QVERIFY2(changes.complete, qPrintable(changes.error));
         QCOMPARE(Names(changes),
                  (std::set<QString>{QStringLiteral("a.vcf 山田 太郎"), QStringLiteral("b.vcf 佐藤 花子"),
-                                    QStringLiteral("c.vcf 鈴木 一郎")}));
-        QCOMPARE(changes.groups.size(), 1u);
+                                    QStringLiteral("c.vcf 鈴木 一郎"), QStringLiteral("g.vcf 友達")}));
         QVERIFY(!changes.syncToken.isEmpty());
         QCOMPARE(source.AddressBookUrl().path(), QStringLiteral("/taro/contacts/"));
     }
