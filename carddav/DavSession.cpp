@@ -31,16 +31,6 @@ QByteArray Fingerprint(const QSslCertificate& certificate) {
     return certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper();
 }
 
-QByteArray Normalized(const QByteArray& fingerprint) {
-    QByteArray hex;
-    for (const char c : fingerprint) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) {
-            hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-    }
-    return hex;
-}
-
 // Seconds, or an HTTP date; -1 when there is none.
 int RetryAfter(const QByteArray& value) {
     bool number = false;
@@ -137,6 +127,18 @@ const QString tooDeepReply = QStringLiteral("サーバーの返事の入れ子�
 QString ShownSize(qsizetype bytes) {
     return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024))
                                 : QStringLiteral("%1 KB").arg(bytes / 1024);
+}
+
+QByteArray CanonicalFingerprint(QStringView text) {
+    QByteArray hex;
+    for (const QChar c : text) {
+        if (c.isDigit() || (c.toUpper() >= u'A' && c.toUpper() <= u'F')) {
+            hex += char(c.toUpper().unicode());
+        } else if (c != u':' && c != u' ') {
+            return {};
+        }
+    }
+    return hex.size() == 64 ? QByteArray::fromHex(hex).toHex(':').toUpper() : QByteArray();
 }
 
 DavSession::DavSession(const QString& server, QString user_, QString password_,
@@ -266,8 +268,8 @@ QNetworkReply* DavSession::Start(const QByteArray& method, const QByteArray& bod
         const bool samePeer = std::all_of(errors.begin(), errors.end(),
                                           [&](const QSslError& e) { return e.certificate() == peer; });
         const QByteArray fingerprint = Fingerprint(peer);
-        if (!peer.isNull() && samePeer && !acceptedFingerprint.isEmpty() &&
-            Normalized(acceptedFingerprint) == Normalized(fingerprint)) {
+        const QByteArray accepted = CanonicalFingerprint(QString::fromLatin1(acceptedFingerprint));
+        if (!peer.isNull() && samePeer && !accepted.isEmpty() && accepted == fingerprint) {
             answer->ignoreSslErrors(errors);
             return;
         }

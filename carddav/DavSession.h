@@ -33,6 +33,9 @@ enum class AnswerCut { None, TooLarge, TooSlow, Deadline };
 extern const QString truncatedListing;
 extern const QString truncatedReply;
 extern const QString tooDeepReply;
+// A SHA-256 fingerprint as a refusal shows it (colon-separated hex, upper case), from one typed in
+// any case, with or without colons and spaces; empty when the text is not one.
+QByteArray CanonicalFingerprint(QStringView text);
 // "2 MB", "512 KB".
 QString ShownSize(qsizetype bytes);
 

@@ -18,10 +18,6 @@ namespace {
 
 constexpr int progressStep = 100;
 
-QString Key(const QString& name, const QString& reading, const QString& number) {
-    return name + QChar(0x1F) + reading + QChar(0x1F) + number;
-}
-
 // Family and given name, split at the first space (plain or ideographic).
 std::pair<QString, QString> SplitName(const QString& name) {
     const auto space =
@@ -254,7 +250,7 @@ struct Importer {
 
     // False for an entry already in the book or taken from an earlier card.
     bool Add(const QString& name, const QString& reading, const QString& number) {
-        QString k = Key(name, reading, number);
+        QString k = EntryKey({name, reading, number});
         if (known.contains(k)) {
             return false;
         }
@@ -581,7 +577,7 @@ CardImport ImportCards(QByteArrayView vcf, const PhoneBook* existing, ReadingDic
     Importer importer{dictionary, bool(ask)};
     if (existing) {
         for (int i = 1; i <= existing->Count(); ++i) {
-            importer.known.insert(Key(existing->Names(i), existing->Readings(i), existing->Numbers(i)));
+            importer.known.insert(EntryKey(EntryAt(*existing, i)));
         }
     }
     VCard::Reader reader(vcf, entryProperties);
@@ -632,7 +628,7 @@ bool AddEntries(PhoneBook& book, const std::vector<CardEntry>& entries) {
         while (next < sorted.size() && order.Less(sorted[next]->reading, book.Readings(least[size_t(i)]))) {
             merged.push_back(*sorted[next++]);
         }
-        merged.push_back({book.Names(i), book.Readings(i), book.Numbers(i)});
+        merged.push_back(EntryAt(book, i));
     }
     while (next < sorted.size()) {
         merged.push_back(*sorted[next++]);
@@ -767,7 +763,7 @@ CardExport ExportBook(const PhoneBook& book, VCard::Version version, ReadingDict
     for (size_t c = 0; c < linked.size(); ++c) {
         if (linked[c].size() > 1) {
             for (const CardEntry& e : linked[c]) {
-                links.insert(Key(e.name, e.reading, e.number), int(c));
+                links.insert(EntryKey(e), int(c));
             }
         }
     }
@@ -776,8 +772,7 @@ CardExport ExportBook(const PhoneBook& book, VCard::Version version, ReadingDict
     const int count = book.Count();
     int reported = 0;
     for (int i = 1; i <= count;) {
-        const Member first =
-            MemberOf(book.Names(i), links.value(Key(book.Names(i), book.Readings(i), book.Numbers(i)), -1));
+        const Member first = MemberOf(book.Names(i), links.value(EntryKey(EntryAt(book, i)), -1));
         // A person's numbers are neighbours: so the import gives them back in their places.
         std::vector<Member> members{first};
         bool labelled = first.label.has_value();
@@ -785,8 +780,7 @@ CardExport ExportBook(const PhoneBook& book, VCard::Version version, ReadingDict
         int j = i + 1;
         while (!book.Numbers(i).isEmpty() && !first.base.isEmpty() && j <= count &&
                !book.Numbers(j).isEmpty() && book.Readings(j) == book.Readings(i)) {
-            const Member next = MemberOf(
-                book.Names(j), links.value(Key(book.Names(j), book.Readings(j), book.Numbers(j)), -1));
+            const Member next = MemberOf(book.Names(j), links.value(EntryKey(EntryAt(book, j)), -1));
             const bool seen = std::any_of(members.begin(), members.end(),
                                           [&next](const Member& m) { return m.label == next.label; });
             labelled = labelled && next.label.has_value();

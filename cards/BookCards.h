@@ -21,6 +21,15 @@ struct CardEntry {
     bool operator==(const CardEntry&) const = default;
 };
 
+// Entry i of the book (from 1).
+inline CardEntry EntryAt(const PhoneBook& book, int i) {
+    return {book.Names(i), book.Readings(i), book.Numbers(i)};
+}
+// The entry's values as one string, to find equal entries by.
+inline QString EntryKey(const CardEntry& e) {
+    return e.name + QChar(0x1F) + e.reading + QChar(0x1F) + e.number;
+}
+
 struct CardNote {
     enum Kind { Skipped, Duplicate, Guessed, PartlyGuessed, Extension, Words, FromLatin, Folded } kind;
     int card;     // its place in the file, from 1

@@ -23,10 +23,6 @@ QByteArray BookDigest(QByteArrayView bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-QString Key(const CardEntry& e) {
-    return e.name + QChar(0x1F) + e.reading + QChar(0x1F) + e.number;
-}
-
 QString Shown(const CardEntry& e) {
     return QStringLiteral("%1（%2） %3").arg(e.name, e.reading, e.number);
 }
@@ -78,7 +74,7 @@ std::vector<std::pair<CardEntry, CardEntry>> Pair(std::vector<CardEntry>& olds,
 std::vector<CardEntry> Without(const std::vector<CardEntry>& from, const QSet<QString>& keys) {
     std::vector<CardEntry> rest;
     for (const CardEntry& e : from) {
-        if (!keys.contains(Key(e))) {
+        if (!keys.contains(EntryKey(e))) {
             rest.push_back(e);
         }
     }
@@ -88,7 +84,7 @@ std::vector<CardEntry> Without(const std::vector<CardEntry>& from, const QSet<QS
 QSet<QString> Keys(const std::vector<CardEntry>& entries) {
     QSet<QString> keys;
     for (const CardEntry& e : entries) {
-        keys.insert(Key(e));
+        keys.insert(EntryKey(e));
     }
     return keys;
 }
@@ -121,57 +117,105 @@ struct Planner {
     QSet<QString> given;        // what the cards give now
     QSet<QString> fromCards;    // what the cards gave at the last sync or give in this plan
 
-    bool Held(const CardEntry& e) const { return inBook.value(Key(e)) > 0; }
+    bool Held(const CardEntry& e) const { return inBook.value(EntryKey(e)) > 0; }
     // An entry the sync may change or remove: held, and given by no card any more.
-    bool Free(const CardEntry& e) const { return Held(e) && !given.contains(Key(e)); }
+    bool Free(const CardEntry& e) const { return Held(e) && !given.contains(EntryKey(e)); }
+
+    // The sync's cases for one entry of a card: what the card gave at the last sync (none for a
+    // new number) against what it gives now (none for a number taken off, or the card deleted on
+    // the server). An entry no card ever gave is the user's own and never comes here.
+    enum class Case {
+        New,           // values the book lacks: added
+        Adopted,       // values the user had typed: that entry is the card's from now on
+        Changed,       // the book holds the old values as the sync left them: changed in place
+        ChangedToHeld, // as Changed, but the book holds the new values already: those adopted, the old ones
+                       // dropped
+        Shared,        // another card still gives the old values: they stay, the new ones are added
+        ChangedOnBoth, // the user changed or deleted the entry too: theirs stays, the card's comes beside
+        Dropped,       // the card gives it no more: removed only with the user's yes
+    };
+    Case Decide(const CardEntry* old, const CardEntry* now) const {
+        if (!now) {
+            return Case::Dropped;
+        }
+        if (!old) {
+            return Held(*now) ? Case::Adopted : Case::New;
+        }
+        if (Free(*old)) {
+            return Held(*now) ? Case::ChangedToHeld : Case::Changed;
+        }
+        if (Held(*now)) {
+            return Case::Adopted;
+        }
+        return Held(*old) ? Case::Shared : Case::ChangedOnBoth;
+    }
+
+    // The plan, from the case.
+    void Apply(SyncedCard& card, const CardEntry* old, const CardEntry* now) {
+        switch (Decide(old, now)) {
+        case Case::New:
+        case Case::Shared:
+            plan.added.push_back(*now);
+            Take(*now);
+            break;
+        case Case::Adopted:
+            Adopt(*now);
+            break;
+        case Case::Changed:
+            plan.changed.push_back({*old, *now});
+            --inBook[EntryKey(*old)];
+            Take(*now);
+            break;
+        case Case::ChangedToHeld:
+            Adopt(*now);
+            card.kept.push_back(*old);
+            break;
+        case Case::ChangedOnBoth:
+            plan.beside.push_back({*old, *now});
+            Take(*now);
+            break;
+        case Case::Dropped:
+            card.kept.push_back(*old);
+            break;
+        }
+    }
 
     // A held entry that no card gave is one the user typed: the card's from now on.
     void Adopt(const CardEntry& n) {
-        if (!fromCards.contains(Key(n))) {
-            fromCards.insert(Key(n));
+        if (!fromCards.contains(EntryKey(n))) {
+            fromCards.insert(EntryKey(n));
             plan.adopted.push_back(n);
         }
     }
 
-    void Add(const CardEntry& n) {
-        if (Held(n)) {
-            Adopt(n);
-            return;
-        }
-        plan.added.push_back(n);
-        ++inBook[Key(n)];
-        fromCards.insert(Key(n));
+    void Take(const CardEntry& n) {
+        ++inBook[EntryKey(n)];
+        fromCards.insert(EntryKey(n));
     }
 
+    struct Event {
+        size_t card;
+        std::vector<CardEntry> olds;
+    };
+    void Start(const PhoneBook& book, const RemoteChanges& changes);
+    std::vector<Event> TakeCards(const RemoteChanges& changes, ReadingDictionary* dictionary,
+                                 QSet<QString>& listed);
+    void RemoveCards(const RemoteChanges& changes, const QSet<QString>& listed);
+    void ListRemovals();
+
+    // A new or changed card: its old entries paired with its new ones, each pair decided.
     void Change(SyncedCard& card, const std::vector<CardEntry>& olds, const std::vector<CardEntry>& news) {
         const QSet<QString> common = Keys(olds) & Keys(news);
         std::vector<CardEntry> gone = Without(olds, common);
         std::vector<CardEntry> fresh = Without(news, common);
         for (const auto& [o, n] : Pair(gone, fresh)) {
-            if (Free(o) && !Held(n)) {
-                plan.changed.push_back({o, n});
-                --inBook[Key(o)];
-                ++inBook[Key(n)];
-                fromCards.insert(Key(n));
-            } else if (Free(o)) {
-                Adopt(n);
-                card.kept.push_back(o);
-            } else if (Held(n)) {
-                Adopt(n);
-            } else if (Held(o)) {
-                // Another card still gives the old values: they stay, the new ones come beside.
-                Add(n);
-            } else {
-                plan.beside.push_back({o, n});
-                ++inBook[Key(n)];
-                fromCards.insert(Key(n));
-            }
+            Apply(card, &o, &n);
         }
         for (const CardEntry& o : gone) {
-            card.kept.push_back(o);
+            Apply(card, &o, nullptr);
         }
         for (const CardEntry& n : fresh) {
-            Add(n);
+            Apply(card, nullptr, &n);
         }
     }
 };
@@ -218,52 +262,54 @@ SyncCardEntries CardEntriesForSync(QByteArrayView data, ReadingDictionary* dicti
     return result;
 }
 
-SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteChanges& changes,
-                  ReadingDictionary* dictionary) {
-    Planner p{state, {}, {}, {}, {}};
+// What the cards gave the book at the last sync, and the state the plan starts from.
+void Planner::Start(const PhoneBook& book, const RemoteChanges& changes) {
     for (int i = 1; i <= book.Count(); ++i) {
-        ++p.inBook[Key({book.Names(i), book.Readings(i), book.Numbers(i)})];
+        ++inBook[EntryKey(EntryAt(book, i))];
     }
     for (const SyncedCard& c : state.cards) {
-        p.fromCards.unite(Keys(c.entries)).unite(Keys(c.kept));
+        fromCards.unite(Keys(c.entries)).unite(Keys(c.kept));
     }
-    for (const QString& key : std::as_const(p.fromCards)) {
-        p.plan.cardEntries += p.inBook.value(key);
+    for (const QString& key : std::as_const(fromCards)) {
+        plan.cardEntries += inBook.value(key);
     }
-    SyncState& next = p.plan.next;
+    SyncState& next = plan.next;
     next = state;
     next.syncToken = changes.syncToken;
     if (changes.listedInFull.isValid()) {
         next.fullListing = changes.listedInFull;
     }
-    p.plan.leftOut = changes.leftOut;
+    plan.leftOut = changes.leftOut;
+}
+
+// The listed cards into the next state; the new and changed ones with the entries they gave before.
+std::vector<Planner::Event> Planner::TakeCards(const RemoteChanges& changes, ReadingDictionary* dictionary,
+                                               QSet<QString>& listed) {
+    SyncState& next = plan.next;
     QHash<QString, size_t> at;
     for (size_t i = 0; i < next.cards.size(); ++i) {
         at.insert(next.cards[i].href, i);
     }
-    struct Event {
-        size_t card;
-        std::vector<CardEntry> olds;
-    };
     std::vector<Event> events;
-    QSet<QString> listed;
     // Group cards are kept in the state without entries, so that the next listing knows them.
     for (const RemoteCard& remote : changes.cards) {
         listed.insert(remote.href);
         const auto known = at.constFind(remote.href);
-        // A card without a version to compare by is taken as changed.
+        // The version the last sync took: nothing to do. A card without a version to compare by
+        // is taken as changed, and one deleted on the server and back is new again.
         if (known != at.cend() && !remote.etag.isEmpty() && next.cards[*known].etag == remote.etag &&
             !next.cards[*known].gone) {
             continue;
         }
         SyncCardEntries entries = CardEntriesForSync(remote.data, dictionary);
+        // A group, or a card without a number: kept in the state, giving no entry.
         if (!entries.counted) {
-            ++p.plan.ignoredCards;
+            ++plan.ignoredCards;
         } else {
-            ++p.plan.changedCards;
+            ++plan.changedCards;
         }
-        p.plan.guessed.insert(p.plan.guessed.end(), entries.guessed.begin(), entries.guessed.end());
-        p.plan.renamed.insert(p.plan.renamed.end(), entries.renamed.begin(), entries.renamed.end());
+        plan.guessed.insert(plan.guessed.end(), entries.guessed.begin(), entries.guessed.end());
+        plan.renamed.insert(plan.renamed.end(), entries.renamed.begin(), entries.renamed.end());
         size_t index;
         std::vector<CardEntry> olds;
         if (known != at.cend()) {
@@ -282,9 +328,14 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
         card.gone = false;
         events.push_back({index, std::move(olds)});
     }
+    return events;
+}
+
+// Cards deleted on the server: their entries become the ones to remove.
+void Planner::RemoveCards(const RemoteChanges& changes, const QSet<QString>& listed) {
     QSet<QString> removed;
     if (changes.fullListing) {
-        for (const SyncedCard& c : next.cards) {
+        for (const SyncedCard& c : plan.next.cards) {
             if (!listed.contains(c.href)) {
                 removed.insert(c.href);
             }
@@ -304,30 +355,29 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
             anyLeft = anyLeft || !removed.contains(c.href);
         }
     }
-    p.plan.emptied = gaveEntries && !anyLeft;
-    for (SyncedCard& c : next.cards) {
+    plan.emptied = gaveEntries && !anyLeft;
+    for (SyncedCard& c : plan.next.cards) {
         if (removed.contains(c.href) && !c.gone) {
             c.kept.insert(c.kept.end(), c.entries.begin(), c.entries.end());
             c.entries.clear();
             c.gone = true;
         }
     }
-    for (const SyncedCard& c : next.cards) {
-        p.given.unite(Keys(c.entries));
-    }
-    for (const Event& e : events) {
-        p.Change(next.cards[e.card], e.olds, next.cards[e.card].entries);
-    }
-    // What is left to remove: entries still in the book that no card gives, once each.
+}
+
+// What is left to remove: entries still in the book that no card gives, once each. A card gone
+// with nothing left to remove leaves the state.
+void Planner::ListRemovals() {
+    SyncState& next = plan.next;
     QSet<QString> listedRemovals;
     for (SyncedCard& c : next.cards) {
         std::vector<CardEntry> kept;
         for (const CardEntry& k : c.kept) {
-            if (p.Free(k) && !Keys(kept).contains(Key(k))) {
+            if (Free(k) && !Keys(kept).contains(EntryKey(k))) {
                 kept.push_back(k);
-                if (!listedRemovals.contains(Key(k))) {
-                    listedRemovals.insert(Key(k));
-                    p.plan.removals.push_back(k);
+                if (!listedRemovals.contains(EntryKey(k))) {
+                    listedRemovals.insert(EntryKey(k));
+                    plan.removals.push_back(k);
                 }
             }
         }
@@ -337,21 +387,37 @@ SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteCha
     // Every card still left out, changed or not: the book lacks them until the card changes.
     for (const SyncedCard& c : next.cards) {
         if (!c.gone) {
-            p.plan.leftOut.insert(p.plan.leftOut.end(), c.leftOut.begin(), c.leftOut.end());
+            plan.leftOut.insert(plan.leftOut.end(), c.leftOut.begin(), c.leftOut.end());
         }
     }
+}
+
+SyncPlan PlanSync(const PhoneBook& book, const SyncState& state, const RemoteChanges& changes,
+                  ReadingDictionary* dictionary) {
+    Planner p{state, {}, {}, {}, {}};
+    p.Start(book, changes);
+    QSet<QString> listed;
+    const std::vector<Planner::Event> events = p.TakeCards(changes, dictionary, listed);
+    p.RemoveCards(changes, listed);
+    for (const SyncedCard& c : p.plan.next.cards) {
+        p.given.unite(Keys(c.entries));
+    }
+    for (const Planner::Event& e : events) {
+        p.Change(p.plan.next.cards[e.card], e.olds, p.plan.next.cards[e.card].entries);
+    }
+    p.ListRemovals();
     return std::move(p.plan);
 }
 
 bool ApplyPlan(PhoneBook& book, const SyncPlan& plan, bool removing, int* tooMany) {
     QHash<QString, std::vector<int>> places;
     for (int i = book.Count(); i >= 1; --i) {
-        places[Key({book.Names(i), book.Readings(i), book.Numbers(i)})].push_back(i);
+        places[EntryKey(EntryAt(book, i))].push_back(i);
     }
     std::vector<bool> checked(size_t(std::max<int>(book.Count(), 0)), false);
     int marked = 0;
     const auto mark = [&](const CardEntry& e) {
-        std::vector<int>& found = places[Key(e)];
+        std::vector<int>& found = places[EntryKey(e)];
         if (!found.empty()) {
             checked[size_t(found.back() - 1)] = true;
             found.pop_back();

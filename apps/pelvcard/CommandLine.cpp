@@ -1,6 +1,7 @@
 #include "apps/pelvcard/CommandLine.h"
 
 #include "apps/pelvcard/PasswordPrompt.h"
+#include "carddav/DavSession.h"
 #include "carddav/ServerAddress.h"
 #include "cards/CardFiles.h"
 #include "desktop/Console.h"
@@ -65,20 +66,6 @@ int WrongArguments(const QString& argument = {}) {
     return 2;
 }
 
-// A SHA-256 fingerprint as the refusal shows it (colon-separated, upper case); empty when the
-// text is not one.
-QByteArray Fingerprint(const QString& text) {
-    QByteArray hex;
-    for (const QChar c : text) {
-        if (c.isDigit() || (c.toUpper() >= u'A' && c.toUpper() <= u'F')) {
-            hex += char(c.toUpper().unicode());
-        } else if (c != u':' && c != u' ') {
-            return {};
-        }
-    }
-    return hex.size() == 64 ? QByteArray::fromHex(hex).toHex(':').toUpper() : QByteArray();
-}
-
 // What the user can do about a refusal of the server's.
 QString Advice(const SourceAccess& access) {
     if (!access.refusedFingerprint.isEmpty()) {
@@ -132,8 +119,8 @@ int SyncCommand(const QStringList& arguments) {
     bool seconds = true;
     const int timeoutSeconds = timeout.isEmpty() ? defaultSyncSeconds : timeout.toInt(&seconds);
     if (book.isEmpty() || account.server.isEmpty() || account.user.isEmpty() ||
-        (!certificate.isEmpty() && Fingerprint(certificate).isEmpty()) || !seconds || timeoutSeconds <= 0 ||
-        timeoutSeconds > 24 * 60 * 60) {
+        (!certificate.isEmpty() && CanonicalFingerprint(certificate).isEmpty()) || !seconds ||
+        timeoutSeconds <= 0 || timeoutSeconds > 24 * 60 * 60) {
         return WrongArguments();
     }
     // Before any password is read or anything written.
@@ -176,7 +163,7 @@ int SyncCommand(const QStringList& arguments) {
     }
     account = RememberedAccount(book, account);
     if (!certificate.isEmpty()) {
-        account.certificate = Fingerprint(certificate);
+        account.certificate = CanonicalFingerprint(certificate);
     }
     const std::unique_ptr<ReadingDictionary> dictionary = OpenReadingDictionary();
     SyncOptions options;
