@@ -1,6 +1,7 @@
 #include "apps/pelvcard/CommandLine.h"
 
 #include "apps/pelvcard/PasswordPrompt.h"
+#include "apps/pelvcard/SyncSession.h"
 #include "carddav/DavSession.h"
 #include "carddav/ServerAddress.h"
 #include "cards/CardFiles.h"
@@ -80,6 +81,12 @@ QString Advice(const SourceAccess& access) {
 }
 
 // pelvcard --sync: the password never on the command line.
+int NoPassword() {
+    Print(stderr,
+          QStringLiteral("パスワードを読めませんでした（端末がなければ --password-stdin を使って下さい）。"));
+    return 1;
+}
+
 int SyncCommand(const QStringList& arguments) {
     QString book;
     SyncAccount account;
@@ -131,35 +138,19 @@ int SyncCommand(const QStringList& arguments) {
     }
     // The keychain only for a password that the user types: a script keeps its own.
     std::unique_ptr<Credentials> keychain;
-    bool stored = false;
     std::optional<QString> password;
     if (passwordStdin) {
         std::string line;
-        if (std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            password = QString::fromStdString(line);
-            std::fill(line.begin(), line.end(), '\0');
+        if (!std::getline(std::cin, line)) {
+            return NoPassword();
         }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        password = QString::fromStdString(line);
+        std::fill(line.begin(), line.end(), '\0');
     } else {
         keychain = SystemCredentials();
-        CredentialAnswer answer = keychain->Load(account.server, account.user);
-        if (answer.status == CredentialAnswer::Status::Done) {
-            password = std::move(answer.password);
-            stored = true;
-        } else {
-            if (answer.status == CredentialAnswer::Status::Failed) {
-                Print(stderr, QStringLiteral("キーチェーンを読めませんでした（%1）。").arg(answer.error));
-            }
-            password = AskPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(account.user));
-        }
-    }
-    if (!password) {
-        Print(stderr,
-              QStringLiteral(
-                  "パスワードを読めませんでした（端末がなければ --password-stdin を使って下さい）。"));
-        return 1;
     }
     account = RememberedAccount(book, account);
     if (!certificate.isEmpty()) {
@@ -171,33 +162,33 @@ int SyncCommand(const QStringList& arguments) {
     options.timeoutSeconds = timeoutSeconds;
     options.confirmRemovals = [allowDeletes](const std::vector<CardEntry>&) { return allowDeletes; };
     options.confirmSweep = [forceDelete](const SweepingChange&) { return forceDelete; };
-    SourceAccess access;
-    SyncOutcome outcome = SyncFromServer(book, account, *password, options, dictionary.get(), access);
-    if (access.passwordRefused && stored) {
-        // The kept password is out of date: the one typed now replaces it once the server takes it.
-        Print(stderr, QStringLiteral("キーチェーンに保存したパスワードが拒否されました。"));
-        password->fill(u'\0');
-        password = AskPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(account.user));
-        stored = false;
-        if (password) {
-            outcome = SyncFromServer(book, account, *password, options, dictionary.get(), access);
-        }
+    SessionPrompts prompts;
+    if (!passwordStdin) {
+        prompts.password = [&account] {
+            return AskPasswordOnTerminal(QStringLiteral("%1 のパスワード: ").arg(account.user));
+        };
     }
-    if (!password || access.passwordRefused || !access.refusedFingerprint.isEmpty()) {
-        if (password) {
-            password->fill(u'\0');
-        }
-        Print(stderr, outcome.report + Advice(access));
+    prompts.keychainUnread = [](const QString& error) {
+        Print(stderr, QStringLiteral("キーチェーンを読めませんでした（%1）。").arg(error));
+    };
+    prompts.keptRefused = [] {
+        Print(stderr, QStringLiteral("キーチェーンに保存したパスワードが拒否されました。"));
+    };
+    const SessionResult session =
+        SyncSession(book, account, std::move(password), keychain.get(), options, dictionary.get(), prompts);
+    if (session.noPassword) {
+        return NoPassword();
+    }
+    const SyncOutcome& outcome = session.outcome;
+    if (session.access.passwordRefused || !session.access.refusedFingerprint.isEmpty()) {
+        Print(stderr, outcome.report + Advice(session.access));
         return 1;
     }
-    if (keychain && !stored && access.signedIn) {
-        const CredentialAnswer kept = keychain->Store(account.server, account.user, *password);
-        if (kept.status == CredentialAnswer::Status::Failed) {
-            Print(stderr,
-                  QStringLiteral("パスワードをキーチェーンに保存できませんでした（%1）。").arg(kept.error));
-        }
+    if (!session.storeError.isEmpty()) {
+        Print(
+            stderr,
+            QStringLiteral("パスワードをキーチェーンに保存できませんでした（%1）。").arg(session.storeError));
     }
-    password->fill(u'\0');
     switch (outcome.status) {
     case SyncOutcome::Status::Done:
         Print(stdout, outcome.report);

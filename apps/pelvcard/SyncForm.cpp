@@ -2,6 +2,7 @@
 
 #include "ui_SyncForm.h"
 
+#include "apps/pelvcard/SyncSession.h"
 #include "carddav/ServerAddress.h"
 #include "desktop/Credentials.h"
 #include "sync/OpenAddressBook.h"
@@ -81,22 +82,11 @@ void SyncForm::Run(bool dryRun) {
     given.addressBook = ui->Text4->text().trimmed();
     SyncAccount account = RememberedAccount(bookPath_, given);
     // An empty field: the password kept in the keychain.
-    QString password = ui->Text3->text();
-    const std::unique_ptr<Credentials> keychain = SystemCredentials();
-    const bool stored = password.isEmpty();
-    if (stored) {
-        CredentialAnswer answer = keychain->Load(account.server, account.user);
-        if (answer.status != CredentialAnswer::Status::Done) {
-            MessageBox::Inform(
-                this, QStringLiteral("同期の確認"),
-                answer.status == CredentialAnswer::Status::Failed
-                    ? QStringLiteral("キーチェーンを読めませんでした（%1）。パスワードを入力して下さい")
-                          .arg(answer.error)
-                    : QStringLiteral("パスワードを入力して下さい"));
-            return;
-        }
-        password = std::move(answer.password);
+    std::optional<QString> typed;
+    if (!ui->Text3->text().isEmpty()) {
+        typed = ui->Text3->text();
     }
+    const std::unique_ptr<Credentials> keychain = SystemCredentials();
     SyncOptions options;
     options.dryRun = dryRun;
     const bool allowed = ui->Check1->isChecked();
@@ -126,27 +116,44 @@ void SyncForm::Run(bool dryRun) {
                                 MessageBox::Icon::Question,
                                 MessageBox::Buttons::YesNoDefaultNo) == MessageBox::Answer::Yes;
     };
-    SourceAccess access;
-    SyncOutcome outcome = SyncFromServer(bookPath_, account, password, options, dictionary_, access);
-    // Once, with the user's yes, for the certificate the system does not trust.
-    if (!access.refusedFingerprint.isEmpty() && AcceptCertificate(access.refusedFingerprint)) {
-        account.certificate = access.refusedFingerprint;
-        outcome = SyncFromServer(bookPath_, account, password, options, dictionary_, access);
-    }
-    if (access.signedIn && !access.passwordRefused && !stored) {
-        const CredentialAnswer kept = keychain->Store(account.server, account.user, password);
-        if (kept.status == CredentialAnswer::Status::Failed) {
-            outcome.report +=
-                QStringLiteral("\nパスワードをキーチェーンに保存できませんでした（%1）。\n").arg(kept.error);
+    // Without a kept password the user types one into the field, as after a kept one was refused.
+    QString unread;
+    bool keptRefused = false;
+    SessionPrompts prompts;
+    prompts.keychainUnread = [&unread](const QString& error) { unread = error; };
+    prompts.keptRefused = [&keptRefused] { keptRefused = true; };
+    prompts.password = [&]() -> std::optional<QString> {
+        if (!keptRefused) {
+            MessageBox::Inform(
+                this, QStringLiteral("同期の確認"),
+                !unread.isEmpty()
+                    ? QStringLiteral("キーチェーンを読めませんでした（%1）。パスワードを入力して下さい")
+                          .arg(unread)
+                    : QStringLiteral("パスワードを入力して下さい"));
         }
+        ui->Text3->setFocus();
+        return std::nullopt;
+    };
+    prompts.certificate = [this](const QByteArray& fingerprint) { return AcceptCertificate(fingerprint); };
+    const SessionResult session =
+        SyncSession(bookPath_, account, std::move(typed), keychain.get(), options, dictionary_, prompts);
+    if (session.noPassword) {
+        return;
     }
-    password.fill(u'\0');
-    if (access.passwordRefused) {
-        outcome = {
-            SyncOutcome::Status::Failed,
-            QStringLiteral("サーバーがパスワードを拒否しました。ユーザー名とパスワードを確かめて下さい。\n") +
-                outcome.report};
-    } else if (!access.refusedFingerprint.isEmpty()) {
+    SyncOutcome outcome = session.outcome;
+    if (!session.storeError.isEmpty()) {
+        outcome.report += QStringLiteral("\nパスワードをキーチェーンに保存できませんでした（%1）。\n")
+                              .arg(session.storeError);
+    }
+    if (session.access.passwordRefused) {
+        outcome = {SyncOutcome::Status::Failed,
+                   (keptRefused
+                        ? QStringLiteral("キーチェーンに保存したパスワードが拒否されました。"
+                                         "パスワードを入力して下さい。\n")
+                        : QStringLiteral("サーバーがパスワードを拒否しました。ユーザー名とパスワードを確"
+                                         "かめて下さい。\n")) +
+                       outcome.report};
+    } else if (!session.access.refusedFingerprint.isEmpty()) {
         outcome.status = SyncOutcome::Status::Failed;
     }
     ui->Text5->setPlainText(outcome.report);
