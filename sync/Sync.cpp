@@ -746,52 +746,47 @@ bool KeepBackup(const QString& bookPath, const BookFiles& read) {
 
 } // namespace
 
-SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, AddressBookSource& source,
-                    const SyncOptions& options, ReadingDictionary* dictionary) {
+// The sync's own lock, then the book's; and the temporary files of a sync killed before, cleared.
+std::optional<SyncOutcome> TakeLocks(const QString& bookPath, std::unique_ptr<FileLock>& syncLock,
+                                     std::unique_ptr<FileLock>& bookLock) {
     const QString statePath = SyncStatePath(bookPath);
-    // A dry run reads only, and leaves even the lock files alone.
-    std::unique_ptr<FileLock> syncLock;
-    std::unique_ptr<FileLock> bookLock;
-    if (!options.dryRun) {
-        FileLock::Outcome outcome;
-        syncLock = FileLock::Take(BookSyncLockPath(bookPath), FileLock::Mode::Exclusive, &outcome);
-        if (outcome == FileLock::Outcome::Busy) {
-            return {
-                Status::Busy,
-                QStringLiteral(
-                    "データーファイル（%1）は別の同期が使っています。終わってからもう一度同期して下さい。\n")
-                    .arg(ShownPath(bookPath))};
-        }
-        if (!syncLock) {
-            return Fail(QStringLiteral("データーファイル（%1）のフォルダーに書き込めません。")
-                            .arg(ShownPath(bookPath)));
-        }
-        if (std::optional<SyncOutcome> busy = LockBook(bookPath, bookLock)) {
-            return *busy;
-        }
-        const QFileInfo info(bookPath);
-        QStringList names{info.fileName(), QFileInfo(statePath).fileName()};
-        std::vector<int> generations = Backups(bookPath);
-        generations.push_back(NextBackup(bookPath));
-        for (const int generation : generations) {
-            const QString backup = QFileInfo(BackupPath(bookPath, generation)).fileName();
-            names << backup << SyncStatePath(backup);
-        }
-        RemoveLeftoverTemporaries(info.absolutePath(), names);
+    FileLock::Outcome outcome;
+    syncLock = FileLock::Take(BookSyncLockPath(bookPath), FileLock::Mode::Exclusive, &outcome);
+    if (outcome == FileLock::Outcome::Busy) {
+        return SyncOutcome{
+            Status::Busy,
+            QStringLiteral(
+                "データーファイル（%1）は別の同期が使っています。終わってからもう一度同期して下さい。\n")
+                .arg(ShownPath(bookPath))};
     }
+    if (!syncLock) {
+        return Fail(
+            QStringLiteral("データーファイル（%1）のフォルダーに書き込めません。").arg(ShownPath(bookPath)));
+    }
+    if (std::optional<SyncOutcome> busy = LockBook(bookPath, bookLock)) {
+        return *busy;
+    }
+    const QFileInfo info(bookPath);
+    QStringList names{info.fileName(), QFileInfo(statePath).fileName()};
+    std::vector<int> generations = Backups(bookPath);
+    generations.push_back(NextBackup(bookPath));
+    for (const int generation : generations) {
+        const QString backup = QFileInfo(BackupPath(bookPath, generation)).fileName();
+        names << backup << SyncStatePath(backup);
+    }
+    RemoveLeftoverTemporaries(info.absolutePath(), names);
+    return std::nullopt;
+}
 
-    BookFiles read;
-    if (std::optional<QString> error = ReadBookFiles(bookPath, read)) {
-        return Fail(*error);
-    }
-    // PELNOVA210 may start while the server answers: the book is locked again to be written, and
-    // written only if it is still what was read.
-    bookLock.reset();
+// The book and its state as read, checked to belong together and to this account.
+std::optional<SyncOutcome> LoadBookAndState(const QString& bookPath, const BookFiles& read,
+                                            const SyncAccount& account, PhoneBook& book, SyncState& state,
+                                            QString& identity) {
+    const QString statePath = SyncStatePath(bookPath);
     std::optional<StateFile> file;
     if (read.stateThere && !(file = ReadStateFile(read.state))) {
         return Fail(QStringLiteral("同期の記録（%1）を読み込めませんでした。").arg(ShownPath(statePath)));
     }
-    PhoneBook book;
     if (read.bookThere || file) {
         const LoadResult loaded = ReadBook(read.book, book);
         if (loaded.outcome != LoadOutcome::Loaded) {
@@ -801,8 +796,7 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
         }
     }
     const QByteArray digest = BookDigest(read.book);
-    const QString identity = BookIdentityPath(bookPath);
-    SyncState state;
+    identity = BookIdentityPath(bookPath);
     if (file) {
         state = StateForBook(*file, digest);
         if (!SameAccount(state.account, account)) {
@@ -822,6 +816,69 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
                                "同期の記録を消して下さい。")
                     .arg(ShownPath(bookPath), ShownPath(statePath)));
         }
+    }
+    return std::nullopt;
+}
+
+// Book and state written so that a sync killed at any moment leaves them whole and matching: the
+// old pair kept as a backup, the state that names the book to come, the book, the state final.
+SyncOutcome WriteSync(const QString& bookPath, const BookFiles& read, const SyncState& state,
+                      const SyncPlan& plan, bool removing, const SyncAccount& account,
+                      const QString& identity, const PhoneBook& after, Status done, const QString& report) {
+    const QString statePath = SyncStatePath(bookPath);
+    SyncState next = NextState(plan, removing);
+    next.bookPath = identity;
+    next.account = account;
+    const QByteArray newBook = BookBytes(after);
+    next.bookDigest = BookDigest(newBook);
+    if (newBook != read.book) {
+        if (read.bookThere && !KeepBackup(bookPath, read)) {
+            return Fail(QStringLiteral("同期の前のデーターファイルの控え（%1）を書き込めませんでした。")
+                            .arg(ShownPath(BackupPath(bookPath, NextBackup(bookPath)))));
+        }
+        // The state that stands until the book is written names the book that will follow it: a
+        // sync killed between the two files finds the one that matches the book.
+        if (!ReplaceFile(statePath, StateFileBytes({state, next}))) {
+            return Fail(QStringLiteral("同期の記録（%1）に書き込めませんでした。").arg(ShownPath(statePath)));
+        }
+        if (!ReplaceFile(bookPath, newBook)) {
+            return Fail(
+                QStringLiteral("データーファイル（%1）に書き込めませんでした。").arg(ShownPath(bookPath)));
+        }
+    }
+    if (!ReplaceFile(statePath, StateFileBytes({next, std::nullopt}))) {
+        // The book is written, and the pending state already says so: the next sync reads it.
+        return {done, report + QStringLiteral("\nデーターファイルは同期しましたが、同期の記録（%1）の仕上げに"
+                                              "失敗しました。記録は次の同期で整います。\n")
+                                   .arg(ShownPath(statePath))};
+    }
+    return {done, report};
+}
+
+SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, AddressBookSource& source,
+                    const SyncOptions& options, ReadingDictionary* dictionary) {
+    // A dry run reads only, and leaves even the lock files alone.
+    std::unique_ptr<FileLock> syncLock;
+    std::unique_ptr<FileLock> bookLock;
+    if (!options.dryRun) {
+        if (std::optional<SyncOutcome> refused = TakeLocks(bookPath, syncLock, bookLock)) {
+            return *refused;
+        }
+    }
+
+    BookFiles read;
+    if (std::optional<QString> error = ReadBookFiles(bookPath, read)) {
+        return Fail(*error);
+    }
+    // PELNOVA210 may start while the server answers: the book is locked again to be written, and
+    // written only if it is still what was read.
+    bookLock.reset();
+    PhoneBook book;
+    SyncState state;
+    QString identity;
+    if (std::optional<SyncOutcome> refused =
+            LoadBookAndState(bookPath, read, account, book, state, identity)) {
+        return *refused;
     }
 
     std::map<QString, QByteArray> known;
@@ -881,31 +938,5 @@ SyncOutcome RunSync(const QString& bookPath, const SyncAccount& account, Address
         return {done, report};
     }
 
-    SyncState next = NextState(plan, removing);
-    next.bookPath = identity;
-    next.account = account;
-    const QByteArray newBook = BookBytes(after);
-    next.bookDigest = BookDigest(newBook);
-    if (newBook != read.book) {
-        if (read.bookThere && !KeepBackup(bookPath, read)) {
-            return Fail(QStringLiteral("同期の前のデーターファイルの控え（%1）を書き込めませんでした。")
-                            .arg(ShownPath(BackupPath(bookPath, NextBackup(bookPath)))));
-        }
-        // The state that stands until the book is written names the book that will follow it: a
-        // sync killed between the two files finds the one that matches the book.
-        if (!ReplaceFile(statePath, StateFileBytes({state, next}))) {
-            return Fail(QStringLiteral("同期の記録（%1）に書き込めませんでした。").arg(ShownPath(statePath)));
-        }
-        if (!ReplaceFile(bookPath, newBook)) {
-            return Fail(
-                QStringLiteral("データーファイル（%1）に書き込めませんでした。").arg(ShownPath(bookPath)));
-        }
-    }
-    if (!ReplaceFile(statePath, StateFileBytes({next, std::nullopt}))) {
-        // The book is written, and the pending state already says so: the next sync reads it.
-        return {done, report + QStringLiteral("\nデーターファイルは同期しましたが、同期の記録（%1）の仕上げに"
-                                              "失敗しました。記録は次の同期で整います。\n")
-                                   .arg(ShownPath(statePath))};
-    }
-    return {done, report};
+    return WriteSync(bookPath, read, state, plan, removing, account, identity, after, done, report);
 }
