@@ -87,7 +87,8 @@ int NoPassword() {
     return 1;
 }
 
-int SyncCommand(const QStringList& arguments) {
+// What --sync was given; nothing when the arguments are wrong.
+struct SyncArguments {
     QString book;
     SyncAccount account;
     bool dryRun = false;
@@ -95,41 +96,91 @@ int SyncCommand(const QStringList& arguments) {
     bool forceDelete = false;
     bool passwordStdin = false;
     QString certificate;
+    int timeoutSeconds = defaultSyncSeconds;
+};
+
+std::optional<SyncArguments> ParseSyncArguments(const QStringList& arguments) {
+    SyncArguments a;
     QString timeout;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        QString* value = a == u"--sync"                 ? &book
-                         : a == u"--timeout"            ? &timeout
-                         : a == u"--server"             ? &account.server
-                         : a == u"--user"               ? &account.user
-                         : a == u"--addressbook"        ? &account.addressBook
-                         : a == u"--accept-certificate" ? &certificate
-                                                        : nullptr;
+        const QString& arg = arguments[i];
+        QString* value = arg == u"--sync"                 ? &a.book
+                         : arg == u"--timeout"            ? &timeout
+                         : arg == u"--server"             ? &a.account.server
+                         : arg == u"--user"               ? &a.account.user
+                         : arg == u"--addressbook"        ? &a.account.addressBook
+                         : arg == u"--accept-certificate" ? &a.certificate
+                                                          : nullptr;
         if (value) {
             if (++i >= arguments.size() || !value->isEmpty() || arguments[i].isEmpty()) {
-                return WrongArguments();
+                return std::nullopt;
             }
             *value = arguments[i];
-        } else if (a == u"--dry-run") {
-            dryRun = true;
-        } else if (a == u"--allow-deletes") {
-            allowDeletes = true;
-        } else if (a == u"--force-delete") {
-            allowDeletes = true;
-            forceDelete = true;
-        } else if (a == u"--password-stdin") {
-            passwordStdin = true;
+        } else if (arg == u"--dry-run") {
+            a.dryRun = true;
+        } else if (arg == u"--allow-deletes") {
+            a.allowDeletes = true;
+        } else if (arg == u"--force-delete") {
+            a.allowDeletes = true;
+            a.forceDelete = true;
+        } else if (arg == u"--password-stdin") {
+            a.passwordStdin = true;
         } else {
-            return WrongArguments();
+            return std::nullopt;
         }
     }
     bool seconds = true;
-    const int timeoutSeconds = timeout.isEmpty() ? defaultSyncSeconds : timeout.toInt(&seconds);
-    if (book.isEmpty() || account.server.isEmpty() || account.user.isEmpty() ||
-        (!certificate.isEmpty() && CanonicalFingerprint(certificate).isEmpty()) || !seconds ||
-        timeoutSeconds <= 0 || timeoutSeconds > 24 * 60 * 60) {
+    if (!timeout.isEmpty()) {
+        a.timeoutSeconds = timeout.toInt(&seconds);
+    }
+    if (a.book.isEmpty() || a.account.server.isEmpty() || a.account.user.isEmpty() ||
+        (!a.certificate.isEmpty() && CanonicalFingerprint(a.certificate).isEmpty()) || !seconds ||
+        a.timeoutSeconds <= 0 || a.timeoutSeconds > 24 * 60 * 60) {
+        return std::nullopt;
+    }
+    return a;
+}
+
+// The outcome told, and the exit status a script acts on.
+int Finished(const SyncOutcome& outcome) {
+    switch (outcome.status) {
+    case SyncOutcome::Status::Done:
+        Print(stdout, outcome.report);
+        return 0;
+    case SyncOutcome::Status::Kept:
+        Print(stdout,
+              outcome.report +
+                  QStringLiteral("\n残した項目を削除するには --allow-deletes を付けて同期して下さい。"));
+        return 5;
+    case SyncOutcome::Status::Failed:
+        Print(stderr, outcome.report);
+        return 1;
+    case SyncOutcome::Status::Stopped:
+        Print(stderr,
+              outcome.report + (outcome.sweep ? QStringLiteral("\nそれでも同期するには --force-delete "
+                                                               "を付けて同期して下さい。")
+                                              : QString()));
+        return 4;
+    case SyncOutcome::Status::Busy:
+        Print(stderr, outcome.report);
+        return 6;
+    }
+    return 1;
+}
+
+int SyncCommand(const QStringList& arguments) {
+    const std::optional<SyncArguments> parsed = ParseSyncArguments(arguments);
+    if (!parsed) {
         return WrongArguments();
     }
+    const QString& book = parsed->book;
+    SyncAccount account = parsed->account;
+    const bool dryRun = parsed->dryRun;
+    const bool allowDeletes = parsed->allowDeletes;
+    const bool forceDelete = parsed->forceDelete;
+    const bool passwordStdin = parsed->passwordStdin;
+    const QString& certificate = parsed->certificate;
+    const int timeoutSeconds = parsed->timeoutSeconds;
     // Before any password is read or anything written.
     const QString addressError = ParseServerAddress(account.server).error;
     if (!addressError.isEmpty()) {
@@ -189,29 +240,7 @@ int SyncCommand(const QStringList& arguments) {
             stderr,
             QStringLiteral("パスワードをキーチェーンに保存できませんでした（%1）。").arg(session.storeError));
     }
-    switch (outcome.status) {
-    case SyncOutcome::Status::Done:
-        Print(stdout, outcome.report);
-        return 0;
-    case SyncOutcome::Status::Kept:
-        Print(stdout,
-              outcome.report +
-                  QStringLiteral("\n残した項目を削除するには --allow-deletes を付けて同期して下さい。"));
-        return 5;
-    case SyncOutcome::Status::Failed:
-        Print(stderr, outcome.report);
-        return 1;
-    case SyncOutcome::Status::Stopped:
-        Print(stderr,
-              outcome.report + (outcome.sweep ? QStringLiteral("\nそれでも同期するには --force-delete "
-                                                               "を付けて同期して下さい。")
-                                              : QString()));
-        return 4;
-    case SyncOutcome::Status::Busy:
-        Print(stderr, outcome.report);
-        return 6;
-    }
-    return 1;
+    return Finished(outcome);
 }
 
 } // namespace

@@ -64,29 +64,8 @@ void SyncForm::Command4_Click() {
     emit Closed();
 }
 
-void SyncForm::Run(bool dryRun) {
-    if (bookPath_.isEmpty() || ui->Text1->text().trimmed().isEmpty() ||
-        ui->Text2->text().trimmed().isEmpty()) {
-        MessageBox::Inform(this, QStringLiteral("同期の確認"),
-                           QStringLiteral("サーバー、ユーザー名とデーターファイルを指定して下さい"));
-        return;
-    }
-    const QString addressError = ParseServerAddress(ui->Text1->text()).error;
-    if (!addressError.isEmpty()) {
-        MessageBox::Inform(this, QStringLiteral("同期の確認"), addressError);
-        return;
-    }
-    SyncAccount given;
-    given.server = ui->Text1->text().trimmed();
-    given.user = ui->Text2->text().trimmed();
-    given.addressBook = ui->Text4->text().trimmed();
-    SyncAccount account = RememberedAccount(bookPath_, given);
-    // An empty field: the password kept in the keychain.
-    std::optional<QString> typed;
-    if (!ui->Text3->text().isEmpty()) {
-        typed = ui->Text3->text();
-    }
-    const std::unique_ptr<Credentials> keychain = SystemCredentials();
+// The sync's questions: the removals (only with the box ticked), then a sweep of the book.
+SyncOptions SyncForm::Options(bool dryRun) {
     SyncOptions options;
     options.dryRun = dryRun;
     const bool allowed = ui->Check1->isChecked();
@@ -116,6 +95,49 @@ void SyncForm::Run(bool dryRun) {
                                 MessageBox::Icon::Question,
                                 MessageBox::Buttons::YesNoDefaultNo) == MessageBox::Answer::Yes;
     };
+    return options;
+}
+
+// The report on the page, and a box that says how the sync ended.
+void SyncForm::Show(const SyncOutcome& outcome, bool dryRun) {
+    ui->Text5->setPlainText(outcome.report);
+    if (outcome.status == SyncOutcome::Status::Failed || outcome.status == SyncOutcome::Status::Busy ||
+        outcome.status == SyncOutcome::Status::Stopped) {
+        MessageBox::Inform(this, QStringLiteral("同期エラー"), outcome.report.section(u'\n', 0, 0),
+                           MessageBox::Icon::Critical);
+    } else if (!dryRun) {
+        MessageBox::Inform(
+            this, QStringLiteral("同期完了の確認"),
+            outcome.status == SyncOutcome::Status::Kept
+                ? QStringLiteral("同期が終わりました（サーバーで削除されたカードの項目は残しました）")
+                : QStringLiteral("同期が終わりました"));
+    }
+}
+
+void SyncForm::Run(bool dryRun) {
+    if (bookPath_.isEmpty() || ui->Text1->text().trimmed().isEmpty() ||
+        ui->Text2->text().trimmed().isEmpty()) {
+        MessageBox::Inform(this, QStringLiteral("同期の確認"),
+                           QStringLiteral("サーバー、ユーザー名とデーターファイルを指定して下さい"));
+        return;
+    }
+    const QString addressError = ParseServerAddress(ui->Text1->text()).error;
+    if (!addressError.isEmpty()) {
+        MessageBox::Inform(this, QStringLiteral("同期の確認"), addressError);
+        return;
+    }
+    SyncAccount given;
+    given.server = ui->Text1->text().trimmed();
+    given.user = ui->Text2->text().trimmed();
+    given.addressBook = ui->Text4->text().trimmed();
+    SyncAccount account = RememberedAccount(bookPath_, given);
+    // An empty field: the password kept in the keychain.
+    std::optional<QString> typed;
+    if (!ui->Text3->text().isEmpty()) {
+        typed = ui->Text3->text();
+    }
+    const std::unique_ptr<Credentials> keychain = SystemCredentials();
+    const SyncOptions options = Options(dryRun);
     // Without a kept password the user types one into the field, as after a kept one was refused.
     QString unread;
     bool keptRefused = false;
@@ -156,16 +178,5 @@ void SyncForm::Run(bool dryRun) {
     } else if (!session.access.refusedFingerprint.isEmpty()) {
         outcome.status = SyncOutcome::Status::Failed;
     }
-    ui->Text5->setPlainText(outcome.report);
-    if (outcome.status == SyncOutcome::Status::Failed || outcome.status == SyncOutcome::Status::Busy ||
-        outcome.status == SyncOutcome::Status::Stopped) {
-        MessageBox::Inform(this, QStringLiteral("同期エラー"), outcome.report.section(u'\n', 0, 0),
-                           MessageBox::Icon::Critical);
-    } else if (!dryRun) {
-        MessageBox::Inform(
-            this, QStringLiteral("同期完了の確認"),
-            outcome.status == SyncOutcome::Status::Kept
-                ? QStringLiteral("同期が終わりました（サーバーで削除されたカードの項目は残しました）")
-                : QStringLiteral("同期が終わりました"));
-    }
+    Show(outcome, dryRun);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/Sync.h"
+
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -28,6 +30,8 @@ private:
     void Command3_Click();
     void Command4_Click();
     void Run(bool dryRun);
+    SyncOptions Options(bool dryRun);
+    void Show(const SyncOutcome& outcome, bool dryRun);
     bool AcceptCertificate(const QByteArray& fingerprint);
 
     std::unique_ptr<Ui::SyncForm> ui;
