@@ -352,6 +352,82 @@ struct Importer {
         return {kana, Source::None};
     }
 
+    // A name the book can hold: there, of characters the book file holds, and short enough.
+    bool NameFits(const QString& written, const FoldedName& folded, const QString& name) {
+        if (written.isEmpty()) {
+            Note(CardNote::Skipped, written, QStringLiteral("名前がありません"));
+            return false;
+        }
+        if (name.isEmpty() || FirstControlChar(name) >= 0) {
+            // Nothing of the name is left that the book can hold, or it holds a control character.
+            const qsizetype control = FirstControlChar(written);
+            const qsizetype outside = folded.firstDropped;
+            const qsizetype at = control < 0 ? outside : outside < 0 ? control : std::min(control, outside);
+            Note(CardNote::Skipped, written,
+                 QStringLiteral("名前の%1はデーターファイルで使えない文字です").arg(ShownChar(written, at)),
+                 QStringLiteral("名前にデーターファイルで使えない文字があります"));
+            return false;
+        }
+        if (name.size() > longestName) {
+            Note(CardNote::Skipped, name, TooLong(QStringLiteral("名前"), longestName, name.size()),
+                 OverLimit(QStringLiteral("名前"), longestName));
+            return false;
+        }
+        return true;
+    }
+
+    // One number of a card into its entries: the kind in the name where the card has several
+    // numbers (or it is a fax), the extension too.
+    void TakeNumber(UnreadCard& unread, const QString& name, const VCard::Property& tel,
+                    const QString& written, bool several, bool own) {
+        std::optional<BookPhone> phone = BookNumber(written);
+        // A card of ours holds the book's number as it was typed, before any extension.
+        if (const QString typed = written.section(u';', 0, 0); phone && own && NumberIsValid(typed)) {
+            phone->number = typed;
+        }
+        if (!phone) {
+            Note(CardNote::Skipped, name,
+                 QStringLiteral("電話番号「%1」に使えない文字があります").arg(written),
+                 QStringLiteral("電話番号に使えない文字があります"));
+            return;
+        }
+        if (!phone->words.isEmpty()) {
+            Note(CardNote::Words, name,
+                 QStringLiteral("電話番号「%1」の「%2」は番号に入れませんでした")
+                     .arg(written, phone->words.join(u"」「")),
+                 QStringLiteral("電話番号に添えた言葉は番号に入れませんでした"));
+        }
+        if (phone->number.size() > longestNumber) {
+            Note(CardNote::Skipped, name,
+                 TooLong(QStringLiteral("電話番号「%1」").arg(phone->number), longestNumber,
+                         phone->number.size()),
+                 OverLimit(QStringLiteral("電話番号"), longestNumber));
+            return;
+        }
+        QStringList label;
+        if (several || IsFax(tel)) {
+            label << KindOf(tel);
+        }
+        if (!phone->extension.isEmpty()) {
+            label << u"内線"_qs + phone->extension;
+        }
+        label.removeAll(QString());
+        const QString kind = label.join(u' ');
+        const QString entryName = kind.isEmpty() ? name : name + u'（' + kind + u'）';
+        if (entryName.size() > longestName) {
+            const QString field = QStringLiteral("「%1」を付けた名前").arg(kind);
+            Note(CardNote::Skipped, name, TooLong(field, longestName, entryName.size()),
+                 OverLimit(field, longestName));
+            return;
+        }
+        // A card of ours takes the extension back into the name it came from: nothing to tell.
+        if (!phone->extension.isEmpty() && !own) {
+            unread.extensions << QStringLiteral("「%1」の内線%2は名前の（%3）に入れました")
+                                     .arg(written, phone->extension, kind);
+        }
+        unread.entries.push_back({entryName, QString(), phone->number});
+    }
+
     void Take(const VCard::Card& card) {
         const QString written = ToCp932Forms(CardName(card));
         const FoldedName folded = FoldName(written);
@@ -369,23 +445,7 @@ struct Importer {
             Overrun(card, name);
             return;
         }
-        if (written.isEmpty()) {
-            Note(CardNote::Skipped, written, QStringLiteral("名前がありません"));
-            return;
-        }
-        if (name.isEmpty() || FirstControlChar(name) >= 0) {
-            // Nothing of the name is left that the book can hold, or it holds a control character.
-            const qsizetype control = FirstControlChar(written);
-            const qsizetype outside = folded.firstDropped;
-            const qsizetype at = control < 0 ? outside : outside < 0 ? control : std::min(control, outside);
-            Note(CardNote::Skipped, written,
-                 QStringLiteral("名前の%1はデーターファイルで使えない文字です").arg(ShownChar(written, at)),
-                 QStringLiteral("名前にデーターファイルで使えない文字があります"));
-            return;
-        }
-        if (name.size() > longestName) {
-            Note(CardNote::Skipped, name, TooLong(QStringLiteral("名前"), longestName, name.size()),
-                 OverLimit(QStringLiteral("名前"), longestName));
+        if (!NameFits(written, folded, name)) {
             return;
         }
         std::vector<std::pair<const VCard::Property*, QString>> tels;
@@ -425,52 +485,7 @@ struct Importer {
             unread.entries.push_back({name, QString(), QString()});
         }
         for (const auto& [tel, written] : tels) {
-            std::optional<BookPhone> phone = BookNumber(written);
-            // A card of ours holds the book's number as it was typed, before any extension.
-            if (const QString typed = written.section(u';', 0, 0); phone && own && NumberIsValid(typed)) {
-                phone->number = typed;
-            }
-            if (!phone) {
-                Note(CardNote::Skipped, name,
-                     QStringLiteral("電話番号「%1」に使えない文字があります").arg(written),
-                     QStringLiteral("電話番号に使えない文字があります"));
-                continue;
-            }
-            if (!phone->words.isEmpty()) {
-                Note(CardNote::Words, name,
-                     QStringLiteral("電話番号「%1」の「%2」は番号に入れませんでした")
-                         .arg(written, phone->words.join(u"」「")),
-                     QStringLiteral("電話番号に添えた言葉は番号に入れませんでした"));
-            }
-            if (phone->number.size() > longestNumber) {
-                Note(CardNote::Skipped, name,
-                     TooLong(QStringLiteral("電話番号「%1」").arg(phone->number), longestNumber,
-                             phone->number.size()),
-                     OverLimit(QStringLiteral("電話番号"), longestNumber));
-                continue;
-            }
-            QStringList label;
-            if (tels.size() > 1 || IsFax(*tel)) {
-                label << KindOf(*tel);
-            }
-            if (!phone->extension.isEmpty()) {
-                label << u"内線"_qs + phone->extension;
-            }
-            label.removeAll(QString());
-            const QString kind = label.join(u' ');
-            const QString entryName = kind.isEmpty() ? name : name + u'（' + kind + u'）';
-            if (entryName.size() > longestName) {
-                const QString field = QStringLiteral("「%1」を付けた名前").arg(kind);
-                Note(CardNote::Skipped, name, TooLong(field, longestName, entryName.size()),
-                     OverLimit(field, longestName));
-                continue;
-            }
-            // A card of ours takes the extension back into the name it came from: nothing to tell.
-            if (!phone->extension.isEmpty() && !own) {
-                unread.extensions << QStringLiteral("「%1」の内線%2は名前の（%3）に入れました")
-                                         .arg(written, phone->extension, kind);
-            }
-            unread.entries.push_back({entryName, QString(), phone->number});
+            TakeNumber(unread, name, *tel, written, tels.size() > 1, own);
         }
         if (unread.entries.empty()) {
             return;
