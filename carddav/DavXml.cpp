@@ -28,7 +28,7 @@ class MultiStatusReader {
 public:
     MultiStatusReader(const QByteArray& xml, const QUrl& base_) : reader(xml), base(base_) {}
 
-    MultiStatus Read() {
+    MultiStatus ReadAll() {
         while (!reader.atEnd()) {
             const auto token = reader.readNext();
             if (token == QXmlStreamReader::EndElement) {
@@ -161,7 +161,7 @@ bool SamePath(const QString& a, const QString& b) {
 }
 
 MultiStatus ParseMultiStatus(const QByteArray& xml, const QUrl& base) {
-    return MultiStatusReader(xml, base).Read();
+    return MultiStatusReader(xml, base).ReadAll();
 }
 
 QByteArray PropfindBody(const QByteArray& props) {
