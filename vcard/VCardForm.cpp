@@ -12,6 +12,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/Pictures.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -24,6 +25,18 @@ const QString cardFilter = QStringLiteral("vCardファイル(*.vcf)|*.vcf|");
 
 // PELVCARD's page of the help file, for both of its pages.
 constexpr int vcardHelpTopic = 20;
+
+// For a screen reader the window is a frame and the sync page a pane, each by its name, not a
+// nameless client area.
+QAccessibleInterface* FrameAndPage(const QString& className, QObject* object) {
+    if (className == u"VCardForm") {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    if (className == u"SyncForm") {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
+    }
+    return nullptr;
+}
 
 // The page's first control that Tab reaches, in its tab order.
 void FocusFirstField(QWidget* page) {
@@ -42,8 +55,11 @@ VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::VCardForm>()), dictionary_(dictionary) {
+    static const bool accessible = (QAccessible::installFactory(FrameAndPage), true);
+    Q_UNUSED(accessible);
     ui->setupUi(this);
     syncPage_ = new SyncForm(dictionary_, this);
+    syncPage_->setAccessibleName(syncPage_->windowTitle());
     syncPage_->hide();
     connect(syncPage_, &SyncForm::Closed, this, &VCardForm::SyncPage_Closed);
     setWindowIcon(ProgramIcon());
