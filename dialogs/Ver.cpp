@@ -5,7 +5,10 @@
 #include "widgets/Pointers.h"
 #include "widgets/TextFit.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -16,13 +19,45 @@ const char* const tagProperty = "Tag";
 constexpr double step = 0.14;
 const QString lastCount = QStringLiteral("2.24");
 constexpr QSize iconSize(32, 32);
+constexpr QSize drawnSize(181, 116);
+
+// The width the title bar needs to show the whole title: its text, bold as most title bars draw
+// it, beside the icon and up to three buttons, each taken as wide as the bar is high. Windows
+// tells its caption font; under X11 the window manager's is unknown, and the desktop's default
+// font (fontconfig's), larger than most title bars', stands in for it.
+int TitleBarWidth(const QWidget& window) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const int bar = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window),
+                             QFontMetrics(font).height());
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + 4 * bar;
+}
+
+// The drawn box is too narrow for its title: it widens, its contents kept together in the middle.
+void WidenForTitle(QDialog& box) {
+    const int width = TitleBarWidth(box);
+    if (width <= drawnSize.width()) {
+        return;
+    }
+    auto* contents = new QWidget(&box);
+    contents->setObjectName(QStringLiteral("contents"));
+    for (QWidget* child : box.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != contents) {
+            const bool hidden = child->isHidden();
+            child->setParent(contents);
+            child->setHidden(hidden);
+        }
+    }
+    contents->setGeometry((width - drawnSize.width()) / 2, 0, drawnSize.width(), drawnSize.height());
+    box.setFixedSize(width, drawnSize.height());
+}
 
 } // namespace
 
 Ver::Ver(const DialogContext& ctx, QWidget* parent)
     : DialogBase(ctx, traits, parent), ui(std::make_unique<Ui::Ver>()) {
     ui->setupUi(this);
-    PrepareWindow(QSize(181, 116));
+    PrepareWindow(drawnSize);
     setWindowIcon(PictureIcon(QStringLiteral("blink1")));
 
     // Designer keeps whole points only.
@@ -55,6 +90,7 @@ Ver::Ver(const DialogContext& ctx, QWidget* parent)
     connect(timer2_, &QTimer::timeout, this, &Ver::Timer2_Timer);
     connect(ui->Command1, &QPushButton::clicked, this, &Ver::Command1_Click);
 
+    WidenForTitle(*this);
     ui->Command1->setFocus();
     PlaceAt();
     timer1_->start();

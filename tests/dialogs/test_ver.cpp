@@ -4,9 +4,11 @@
 #include "widgets/Pointers.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +19,12 @@ const QStringList captions = {"0.00", "0.14", "0.28", "0.42", "0.56", "0.70", "0
 const QStringList tags = {"0.14", "0.28", "0.42", "0.56", "0.7",  "0.84", "0.98", "1.12",
                           "1.26", "1.4",  "1.54", "1.68", "1.82", "1.96", "2.1",  "2.24"};
 const QString blinkTip = QStringLiteral("ＶＥＮＴＩＱはいつもあなたのそばにいます");
+
+// The drawn box: the box itself, or in a box widened for its title, the contents in its middle.
+QWidget* drawnContents(QWidget& box) {
+    auto* contents = box.findChild<QWidget*>(QStringLiteral("contents"), Qt::FindDirectChildrenOnly);
+    return contents ? contents : &box;
+}
 
 QImage imageOf(const QPixmap& p) {
     return p.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -76,9 +84,20 @@ void TestVer::cleanup() {
 void TestVer::window() {
     Ver v(ctx_, mainWindow_.get());
     QCOMPARE(v.windowTitle(), "PELNOVAのバージョン情報");
-    QCOMPARE(v.size(), QSize(181, 116));
-    QCOMPARE(v.minimumSize(), QSize(181, 116));
-    QCOMPARE(v.maximumSize(), QSize(181, 116));
+    // As wide as the title bar needs for the whole title beside its icon and three buttons, the
+    // drawn contents in the middle.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int bar = std::max(v.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &v),
+                             QFontMetrics(titleFont).height());
+    QVERIFY(v.width() >= 181);
+    QVERIFY(v.width() - 4 * bar >= QFontMetrics(titleFont).horizontalAdvance(v.windowTitle()));
+    QCOMPARE(v.height(), 116);
+    QCOMPARE(v.minimumSize(), v.size());
+    QCOMPARE(v.maximumSize(), v.size());
+    QWidget* contents = drawnContents(v);
+    QCOMPARE(contents->size(), QSize(181, 116));
+    QVERIFY(std::abs(contents->geometry().center().x() - v.rect().center().x()) <= 1);
     const Qt::WindowFlags flags = v.windowFlags();
     QVERIFY(flags & Qt::WindowTitleHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -108,7 +127,7 @@ void TestVer::controls() {
     Ver v(ctx_, mainWindow_.get());
     QWidget* w = v.findChild<QWidget*>(name);
     QVERIFY(w);
-    QCOMPARE(w->parentWidget(), &v);
+    QCOMPARE(w->parentWidget(), drawnContents(v));
     QCOMPARE(w->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
 }
 
