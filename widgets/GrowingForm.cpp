@@ -16,8 +16,11 @@ public:
         const QRect whole(QPoint(0, 0), drawn_);
         const int middle = drawn_.width() / 2;
         int reportBottom = drawn_.height();
+        // The report: the largest scroll area, where a form also has a small list.
+        const auto area = [](const QWidget* w) { return qint64(w->width()) * w->height(); };
         for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!child->isWindow() && qobject_cast<QAbstractScrollArea*>(child) && !report_) {
+            if (!child->isWindow() && qobject_cast<QAbstractScrollArea*>(child) &&
+                (!report_ || area(child) > area(report_))) {
                 report_ = child;
                 reportBottom = child->geometry().bottom();
             }
