@@ -38,7 +38,13 @@ cd "$top"
 "$(entry "$prefix/pelvcard.desktop" Exec)" &
 pid=$!
 window=$(wait_window "${titles[pelvcard]}") || fail "PELVCARD opened no window"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "PELVCARD's window has no icon"
+# The window may be mapped a moment before its icon is set: wait for it as for the window.
+has_icon() { xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (32 x 32)'; }
+for _ in $(seq 600); do
+    has_icon && break
+    sleep 0.1
+done
+has_icon || fail "PELVCARD's window has no icon"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 echo "menu-entries: passed"
