@@ -38,13 +38,17 @@ cd "$top"
 "$(entry "$prefix/pelvcard.desktop" Exec)" &
 pid=$!
 window=$(wait_window "${titles[pelvcard]}") || fail "PELVCARD opened no window"
-# The window may be mapped a moment before its icon is set: wait for it as for the window.
-has_icon() { xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (32 x 32)'; }
+# The window may be mapped a moment before its icon is set: wait for it as for the window. grep
+# reads all of xprop's output (with -q it would stop early, and xprop's broken pipe fail the test).
+icon=no
 for _ in $(seq 600); do
-    has_icon && break
+    if xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep 'Icon (32 x 32)' >/dev/null; then
+        icon=yes
+        break
+    fi
     sleep 0.1
 done
-has_icon || fail "PELVCARD's window has no icon"
+[ "$icon" = yes ] || fail "PELVCARD's window has no icon"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 echo "menu-entries: passed"
