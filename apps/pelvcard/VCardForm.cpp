@@ -5,31 +5,71 @@
 #include "apps/pelvcard/ReadingsForm.h"
 #include "apps/pelvcard/SyncForm.h"
 #include "cards/CardFiles.h"
+#include "storage/AppFolder.h"
 #include "storage/SafeFile.h"
 #include "sync/SyncState.h"
 #include "widgets/FileDialog.h"
+#include "widgets/GrowingForm.h"
 #include "widgets/MessageBox.h"
+#include "widgets/Pictures.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QShortcut>
 
 namespace {
 
 const QString bookFilter = QStringLiteral("ＰＥＬＮＯＶＡデーターファイル(*.dat)|*.dat|");
 const QString cardFilter = QStringLiteral("vCardファイル(*.vcf)|*.vcf|");
 
+// PELVCARD's page of the help file, for both of its pages.
+constexpr int vcardHelpTopic = 20;
+
+// For a screen reader the window is a frame and the sync page a pane, each by its name, not a
+// nameless client area.
+QAccessibleInterface* FrameAndPage(const QString& className, QObject* object) {
+    if (className == u"VCardForm") {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    if (className == u"SyncForm") {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
+    }
+    return nullptr;
+}
+
+// The page's first control that Tab reaches, in its tab order.
+void FocusFirstField(QWidget* page) {
+    for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->isVisibleTo(page) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 VCardForm::VCardForm(ReadingDictionary* dictionary, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       ui(std::make_unique<Ui::VCardForm>()), dictionary_(dictionary) {
+    static const bool accessible = (QAccessible::installFactory(FrameAndPage), true);
+    Q_UNUSED(accessible);
     ui->setupUi(this);
     syncPage_ = new SyncForm(dictionary_, this);
+    syncPage_->setAccessibleName(syncPage_->windowTitle());
     syncPage_->hide();
     connect(syncPage_, &SyncForm::Closed, this, &VCardForm::SyncPage_Closed);
-    setFixedSize(size());
+    setWindowIcon(ProgramIcon());
+    // Wider, the paths and the report show more; taller, the report alone grows.
+    LetFormGrow(this);
+    LetFormGrow(syncPage_);
+    help_.SetHelpFile(AppFolder() + helpFileName);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { help_.ShowHelpTopic(this, vcardHelpTopic); });
     ShowDirection();
     ShowIdle();
 
@@ -217,7 +257,7 @@ void VCardForm::Command5_Click() {
         }
     }
     syncPage_->show();
-    syncPage_->setFocus();
+    FocusFirstField(syncPage_);
 }
 
 void VCardForm::SyncPage_Closed() {

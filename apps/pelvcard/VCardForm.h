@@ -1,5 +1,7 @@
 #pragma once
 
+#include "help/HelpViewer.h"
+
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -42,4 +44,5 @@ private:
     std::vector<QWidget*> firstPage_; // the first page's controls hidden for it
     QString inputPath_;               // the book or the card file, by the direction
     QString intoPath_;                // the book that an import adds to
+    HelpViewer help_;
 };

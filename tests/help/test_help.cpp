@@ -117,6 +117,8 @@ void TestHelp::topicOpensAtItsSection_data() {
                             << "変更してよろしいですか";
     QTest::newRow("capacity") << 14 << "最大登録数の変更"
                               << "1000";
+    QTest::newRow("vCard") << 20 << "vCard変換（PELVCARD）"
+                           << "pelnova210.dat.sync";
 }
 
 void TestHelp::topicOpensAtItsSection() {
@@ -521,7 +523,7 @@ void TestHelp::everyPageOfTheHelpFileShown() {
     QFile f(shippedFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const HelpDocument doc = ParseHelpDocument(QString::fromUtf8(f.readAll()));
-    QCOMPARE(doc.sections.size(), 6);
+    QCOMPARE(doc.sections.size(), 7);
     for (auto it = doc.sections.cbegin(); it != doc.sections.cend(); ++it) {
         QVERIFY2(HelpPageNestsShallowly(HelpPage(doc, it.key())), qPrintable(it.key()));
     }

@@ -125,9 +125,9 @@ sync() {
         --user "$user" --password-stdin "$@" >"$work/out" 2>&1 || status=$?
     echo "$status"
 }
-in_book() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r' | grep -qxF "$2"; }
+in_book() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r' | grep -xF "$2" >/dev/null; }
 # The sync joined to the CardDAV client names the option that accepts a certificate.
-if ! "$here/wine-run.sh" "$prefix" "$pelvcard" --help 2>&1 | grep -q -- --accept-certificate; then
+if ! "$here/wine-run.sh" "$prefix" "$pelvcard" --help 2>&1 | grep -- --accept-certificate >/dev/null; then
     echo "pelvcard.com has no sync against a server yet: its part is left out"
     exit 0
 fi

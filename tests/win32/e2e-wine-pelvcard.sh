@@ -50,9 +50,9 @@ mkdir "$work/linux/readme"
 cp "$shipped" "$data/vcard/dictionary21_sjis.vcf" "$work/linux/readme/"
 (cd "$work/linux/readme" && "$linux" --import dictionary21_sjis.vcf pelnova210.dat >readme.out) ||
     fail "the Linux program did not add to the empty book"
-decoded "$work/linux/book.dat" | grep -qx "やまだたろう"$'\r' || fail "no reading from the dictionary for 山田太郎"
-decoded "$work/linux/book.dat" | grep -qx "しょうじ"$'\r' || fail "no reading from the dictionary for 東海林"
-decoded "$work/linux/book.dat" | grep -qx "たかはしいちろう"$'\r' || fail "no reading from the card for 髙橋一郎"
+decoded "$work/linux/book.dat" | grep -x "やまだたろう"$'\r' >/dev/null || fail "no reading from the dictionary for 山田太郎"
+decoded "$work/linux/book.dat" | grep -x "しょうじ"$'\r' >/dev/null || fail "no reading from the dictionary for 東海林"
+decoded "$work/linux/book.dat" | grep -x "たかはしいちろう"$'\r' >/dev/null || fail "no reading from the card for 髙橋一郎"
 
 # A program folder as the zip unpacks: both programs and the dictionary beside them.
 folder() {
