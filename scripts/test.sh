@@ -20,9 +20,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # The Windows programs, cross-built, and their tests under Wine. Building the cross toolchain from
-# nothing takes half of a first run (11 of 21 minutes on 15 cores, about 80 CPU-minutes); once it
-# is cached (outside the clone), the whole run takes 19 minutes on 2 cores, so a first run there
-# takes about an hour. Only a single core is too few for a first run to end in time.
+# nothing takes a third of a first run on few cores (19 of 43 minutes on 2 cores); once it is cached
+# (outside the clone), the whole run takes 28 minutes on 2 cores. Only a single core is too few for a
+# first run to end in time.
 if ./scripts/build-windows.sh --cached || [ "$jobs" -ge 2 ]; then
     JOBS=$jobs ./scripts/build-windows.sh --test
 else
